@@ -1,0 +1,138 @@
+#include "plot/scales.h"
+
+#include <algorithm>
+
+namespace lumvex {
+namespace {
+
+struct Extent {
+    int32_t minDivision;
+    int32_t maxDivision;
+};
+
+// Folds every point of every loaded graph into the division range of `step`.
+// Graphs without points add nothing. Returns false when there is no point.
+bool ScanExtent(const GraphSlots& graphs, int32_t graphCount, int32_t displayResolution, int32_t step,
+                Extent& out)
+{
+    bool any = false;
+    int32_t lo = 0, hi = 0;
+    const uint32_t ustep = static_cast<uint32_t>(step);
+    for (int32_t g = 0; g < graphCount; ++g) {
+        const GraphRecord& graph = graphs[g];
+        const int32_t n = graph.PointCount();
+        if (n <= 0)
+            continue;
+        // Min and max of the raw values first: the quotient is monotonic, so
+        // dividing the two extremes gives the same divisions as dividing each.
+        const auto [mn, mx] = std::minmax_element(graph.values.begin(), graph.values.begin() + n);
+        const uint32_t vmin = ValueInUnit(*mn, graph.valueResolution, displayResolution);
+        const uint32_t vmax = ValueInUnit(*mx, graph.valueResolution, displayResolution);
+        const int32_t qmin = static_cast<int32_t>(vmin / ustep);
+        const int32_t qmax = static_cast<int32_t>(vmax / ustep) + 1;
+        if (!any) {
+            lo = qmin;
+            hi = qmax;
+            any = true;
+        } else {
+            lo = std::min(lo, qmin);
+            hi = std::max(hi, qmax);
+        }
+    }
+    out = {lo, hi};
+    return any;
+}
+
+// 10, 20, 50, 100, 200, 500, then on past the table: 1000, 2000, 5000, ...
+int32_t NextStep(int32_t step)
+{
+    int32_t decade = 1;
+    while (step / decade >= 10)
+        decade *= 10;
+    const int32_t lead = step / decade;
+    return lead == 2 ? 5 * decade : 2 * step;
+}
+
+}  // namespace
+
+ValueScale ChooseValueScale(const GraphSlots& graphs, int32_t graphCount, int32_t maxPlotHeight,
+                            int32_t displayResolution)
+{
+    ValueScale s;
+    s.divisionHeight = 20;
+    graphCount = std::clamp(graphCount, 0, kSlotCount);
+    const int32_t limit = std::max(maxPlotHeight, 20);
+
+    // The extremes of each graph do not depend on the step; scan them once.
+    // The loop below then only divides, so trying every step costs nothing.
+    Extent extent{0, 1};
+    for (int32_t step = 10;; step = NextStep(step)) {
+        if (!ScanExtent(graphs, graphCount, displayResolution, step, extent))
+            extent = {0, 1};  // nothing to show: one division at the bottom
+        const int32_t d = extent.maxDivision - extent.minDivision;
+        s.valueStep = step;
+        if (limit / d >= 20)
+            break;
+    }
+    s.minDivision = extent.minDivision;
+    s.maxDivision = extent.maxDivision;
+    const int32_t d = s.maxDivision - s.minDivision;
+    s.plotHeight = d * 20;
+    s.canvasHeight = d * 20 + 30;
+
+    s.maxTime = 0;
+    for (int32_t g = 0; g < graphCount; ++g) {
+        const GraphRecord& graph = graphs[g];
+        if (graph.HasPoints())
+            s.maxTime = std::max(s.maxTime, graph.times[graph.lastIndex]);
+    }
+    return s;
+}
+
+TimeScale ChooseTimeScale(int32_t plotWidth, int32_t maxTime, bool graphsLoaded)
+{
+    TimeScale t;
+    // 64-bit throughout: plotWidth * q overflows 32 bits long before maxTime does.
+    const int64_t w = plotWidth;
+    const int64_t p = w / 60;
+    const int64_t m = std::max<int32_t>(maxTime, 0);
+    int64_t q = m / w + (m % w != 0 ? 1 : 0);
+    if (q == 0 && graphsLoaded)
+        q = 1;  // every graph ends at time 0: one plot width, one second a pixel
+    const int64_t span = w * q;
+
+    if (span <= 7200) {
+        t.unitLabel = kMinutesLabel;
+        const int64_t s = span / w;
+        const int64_t n = 2 * p;
+        t.secondsPerPixel = static_cast<int32_t>(s);
+        t.divisionCount = static_cast<int32_t>(n);
+        t.labelStep = static_cast<double>(s) * static_cast<double>(p) / static_cast<double>(n);
+        return t;
+    }
+
+    t.unitLabel = kHoursLabel;
+    if (span <= 72000) {
+        const int64_t h = span / 3600 + (span % 3600 != 0 ? 1 : 0);
+        int64_t n;
+        switch (h) {
+        case 3: n = 15 * p / 10; break;
+        case 7: case 8: case 9: n = 2 * h * p / 10; break;
+        case 11: case 13: case 14: case 15: case 16: case 17: case 18: case 19: n = h * p / 10; break;
+        default: n = 2 * p; break;
+        }
+        t.secondsPerPixel = static_cast<int32_t>(60 * h / p);
+        t.divisionCount = static_cast<int32_t>(n);
+        t.labelStep = static_cast<double>(h) / static_cast<double>(n);
+        return t;
+    }
+
+    const int64_t tens = span / 36000 + (span % 36000 != 0 ? 1 : 0);
+    const int64_t n = tens == 3 ? 15 * p / 10 : 2 * p;
+    t.secondsPerPixel = static_cast<int32_t>(600 * tens / p);
+    t.divisionCount = static_cast<int32_t>(n);
+    t.labelStep = tens == 3 ? 30.0 / static_cast<double>(n) : static_cast<double>(tens) * 10.0 / static_cast<double>(n);
+    return t;
+}
+
+}  // namespace lumvex
