@@ -10,36 +10,25 @@ struct Extent {
     int32_t maxDivision;
 };
 
-// Folds every point of every loaded graph into the division range of `step`.
-// Graphs without points add nothing. Returns false when there is no point.
-bool ScanExtent(const GraphSlots& graphs, int32_t graphCount, int32_t displayResolution, int32_t step,
-                Extent& out)
+// Smallest and largest value over every point of the loaded graphs, in the
+// unit on show. The division quotient is monotonic, so dividing these two gives
+// the same range as dividing every value. Graphs without points add nothing.
+bool ValueRange(const GraphSlots& graphs, int32_t graphCount, int32_t displayResolution, uint32_t& lo,
+                uint32_t& hi)
 {
     bool any = false;
-    int32_t lo = 0, hi = 0;
-    const uint32_t ustep = static_cast<uint32_t>(step);
     for (int32_t g = 0; g < graphCount; ++g) {
         const GraphRecord& graph = graphs[g];
-        const int32_t n = graph.PointCount();
+        const int32_t n = std::min(graph.PointCount(), kMaxPoints);
         if (n <= 0)
             continue;
-        // Min and max of the raw values first: the quotient is monotonic, so
-        // dividing the two extremes gives the same divisions as dividing each.
         const auto [mn, mx] = std::minmax_element(graph.values.begin(), graph.values.begin() + n);
         const uint32_t vmin = ValueInUnit(*mn, graph.valueResolution, displayResolution);
         const uint32_t vmax = ValueInUnit(*mx, graph.valueResolution, displayResolution);
-        const int32_t qmin = static_cast<int32_t>(vmin / ustep);
-        const int32_t qmax = static_cast<int32_t>(vmax / ustep) + 1;
-        if (!any) {
-            lo = qmin;
-            hi = qmax;
-            any = true;
-        } else {
-            lo = std::min(lo, qmin);
-            hi = std::max(hi, qmax);
-        }
+        lo = any ? std::min(lo, vmin) : vmin;
+        hi = any ? std::max(hi, vmax) : vmax;
+        any = true;
     }
-    out = {lo, hi};
     return any;
 }
 
@@ -63,12 +52,14 @@ ValueScale ChooseValueScale(const GraphSlots& graphs, int32_t graphCount, int32_
     graphCount = std::clamp(graphCount, 0, kSlotCount);
     const int32_t limit = std::max(maxPlotHeight, 20);
 
-    // The extremes of each graph do not depend on the step; scan them once.
-    // The loop below then only divides, so trying every step costs nothing.
-    Extent extent{0, 1};
+    // One pass over the points; each step of the series then only divides.
+    uint32_t lo = 0, hi = 0;
+    const bool any = ValueRange(graphs, graphCount, displayResolution, lo, hi);
+    Extent extent{0, 1};  // nothing to show: one division at the bottom
     for (int32_t step = 10;; step = NextStep(step)) {
-        if (!ScanExtent(graphs, graphCount, displayResolution, step, extent))
-            extent = {0, 1};  // nothing to show: one division at the bottom
+        const uint32_t ustep = static_cast<uint32_t>(step);
+        if (any)
+            extent = {static_cast<int32_t>(lo / ustep), static_cast<int32_t>(hi / ustep) + 1};
         const int32_t d = extent.maxDivision - extent.minDivision;
         s.valueStep = step;
         if (limit / d >= 20)
