@@ -1,0 +1,42 @@
+// What a backend implements. Exactly one backend library is linked into a
+// program; each defines CreateDialogHost, GetSystemMetrics, LoadAppIcon and
+// RunApp; the rest (tables, dispatch, FileDialog) is platform/dialog.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/dialog.h"
+
+namespace lumvex::platform {
+
+// The window of one Dialog while it exists. Calls into the dialog go through
+// Dialog::Handle*; the host owns the client surface the paint draws on.
+class DialogHost {
+public:
+    virtual ~DialogHost() = default;
+
+    // Creates the window from dialog.Template() (menu, controls, caption),
+    // calls dialog.HandleInitDialog(), shows it and dispatches until EndModal.
+    // Returns the result given to EndModal, or kModalFailed.
+    virtual intptr_t RunModal() = 0;
+    virtual void EndModal(intptr_t result) = 0;
+
+    virtual void Invalidate(bool erase) = 0;
+    virtual void MoveWindow(int x, int y, int width, int height, bool repaint) = 0;
+    virtual canvas::Size ClientSize() const = 0;
+    virtual bool IsIconic() const = 0;
+    virtual void SetIcon(IconHandle icon, bool big) = 0;
+    virtual intptr_t MessageBox(std::u16string_view text, std::u16string_view caption) = 0;
+    // Open-file dialog over the raw filter list; false when cancelled or failed.
+    virtual bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) = 0;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+};
+
+// A host for `dialog`, owned by `owner`'s window (nullptr: the application's
+// main window, if one is running, else none).
+std::unique_ptr<DialogHost> CreateDialogHost(Dialog& dialog, Dialog* owner);
+
+}  // namespace lumvex::platform

@@ -1,0 +1,240 @@
+#include "platform/dialog.h"
+
+#include <algorithm>
+
+#include "platform/backend.h"
+
+namespace lumvex::platform {
+
+namespace {
+App* g_app = nullptr;
+
+const MessageMap kCmdTargetMap{nullptr, {}};
+
+const MessageEntry kAppEntries[] = {
+    CommandEntry(57670 /* ID_HELP */, &App::OnHelp),
+};
+const MessageMap kAppMap{&kCmdTargetMap, kAppEntries};
+
+// Enter and Escape (and the close box) arrive as IDOK and IDCANCEL.
+const MessageEntry kDialogEntries[] = {
+    CommandEntry(static_cast<uint32_t>(kIdOk), &Dialog::OnOK),
+    CommandEntry(static_cast<uint32_t>(kIdCancel), &Dialog::OnCancel),
+};
+const MessageMap kDialogMap{&kCmdTargetMap, kDialogEntries};
+
+uint8_t Blend(uint32_t src, uint32_t dst, uint32_t alpha)
+{
+    return static_cast<uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
+}
+}  // namespace
+
+const MessageEntry* FindEntry(const MessageMap* map, Message message, uint32_t id)
+{
+    for (; map != nullptr; map = map->base) {
+        for (const MessageEntry& e : map->entries) {
+            if (e.message == message && (message != Message::Command || e.id == id))
+                return &e;
+        }
+    }
+    return nullptr;
+}
+
+const MessageMap* CmdTarget::GetMessageMap() const { return &kCmdTargetMap; }
+
+bool CmdTarget::OnCmdMsg(uint32_t id)
+{
+    const MessageEntry* e = FindEntry(GetMessageMap(), Message::Command, id);
+    if (e == nullptr || e->shape != MessageEntry::Shape::Void)
+        return false;
+    (this->*(e->onVoid))();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+App::App() { g_app = this; }
+App::~App()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+App* App::Current() { return g_app; }
+const MessageMap* App::GetMessageMap() const { return &kAppMap; }
+
+// ---------------------------------------------------------------------------
+Dialog::Dialog(const DialogTemplate& tmpl, Dialog* parent) : template_(tmpl), parent_(parent) {}
+Dialog::~Dialog() = default;
+
+const MessageMap* Dialog::GetMessageMap() const { return &kDialogMap; }
+
+intptr_t Dialog::DoModal()
+{
+    if (host_)
+        return kModalFailed;  // already running
+    Dialog* owner = parent_;
+    if (owner == nullptr && g_app != nullptr && g_app->m_pMainWnd != this)
+        owner = g_app->m_pMainWnd;
+    if (owner != nullptr && !owner->HasWindow())
+        owner = nullptr;
+    host_ = CreateDialogHost(*this, owner);
+    if (!host_)
+        return kModalFailed;
+    const intptr_t result = host_->RunModal();
+    host_.reset();
+    return result;
+}
+
+void Dialog::EndDialog(intptr_t result)
+{
+    if (host_)
+        host_->EndModal(result);
+}
+
+void Dialog::Invalidate(bool erase)
+{
+    if (host_)
+        host_->Invalidate(erase);
+}
+
+void Dialog::MoveWindow(int x, int y, int width, int height, bool repaint)
+{
+    if (host_)
+        host_->MoveWindow(x, y, width, height, repaint);
+}
+
+canvas::Size Dialog::GetClientSize() const { return host_ ? host_->ClientSize() : canvas::Size{}; }
+
+bool Dialog::IsIconic() const { return host_ && host_->IsIconic(); }
+
+void Dialog::SetIcon(IconHandle icon, bool big)
+{
+    if (host_)
+        host_->SetIcon(std::move(icon), big);
+}
+
+intptr_t Dialog::MessageBox(std::u16string_view text, std::u16string_view caption)
+{
+    return host_ ? host_->MessageBox(text, caption) : kModalFailed;
+}
+
+void Dialog::BeginWaitCursor()
+{
+    if (host_)
+        host_->BeginWaitCursor();
+}
+
+void Dialog::EndWaitCursor()
+{
+    if (host_)
+        host_->EndWaitCursor();
+}
+
+canvas::Surface& Dialog::PaintSurface() { return *paintSurface_; }
+
+void Dialog::HandleInitDialog() { OnInitDialog(); }
+
+void Dialog::HandlePaint(canvas::Surface& client, bool erase)
+{
+    // Each paint starts from a fresh drawing state, as a new paint context does.
+    client.SetViewportOrg(0, 0);
+    client.SelectFont(nullptr);
+    client.SelectPen(canvas::Pen{});
+    client.MoveTo(0, 0);
+    client.SetBkMode(canvas::BkMode::Opaque);
+    client.SetBkColor(canvas::Rgb(255, 255, 255));
+    if (erase)
+        client.FillRect(0, 0, client.Width(), client.Height(), kDialogBackground);
+    const MessageEntry* e = FindEntry(GetMessageMap(), Message::Paint, 0);
+    if (e == nullptr || e->shape != MessageEntry::Shape::Void)
+        return;
+    paintSurface_ = &client;
+    (this->*(e->onVoid))();
+    paintSurface_ = nullptr;
+    client.SelectFont(nullptr);
+}
+
+bool Dialog::HandleMouse(Message message, uint32_t flags, canvas::Point point)
+{
+    const MessageEntry* e = FindEntry(GetMessageMap(), message, 0);
+    if (e == nullptr || e->shape != MessageEntry::Shape::Mouse)
+        return false;
+    (this->*(e->onMouse))(flags, point);
+    return true;
+}
+
+bool Dialog::HandleCommand(uint32_t id)
+{
+    if (OnCmdMsg(id))
+        return true;
+    return g_app != nullptr && g_app->OnCmdMsg(id);
+}
+
+IconHandle Dialog::HandleQueryDragIcon()
+{
+    const MessageEntry* e = FindEntry(GetMessageMap(), Message::QueryDragIcon, 0);
+    if (e == nullptr || e->shape != MessageEntry::Shape::IconQuery)
+        return nullptr;
+    return (this->*(e->onIconQuery))();
+}
+
+// ---------------------------------------------------------------------------
+intptr_t FileDialog::DoModal()
+{
+    Dialog* owner = owner_;
+    if (owner == nullptr && App::Current() != nullptr)
+        owner = App::Current()->m_pMainWnd;
+    if (owner == nullptr || owner->Host() == nullptr)
+        return kIdCancel;
+    FileChoice choice;
+    if (!owner->Host()->ChooseFileToOpen(filter, choice))
+        return kIdCancel;
+    choice_ = std::move(choice);
+    return kIdOk;
+}
+
+std::vector<FilterEntry> ParseFilterList(std::u16string_view raw)
+{
+    std::vector<FilterEntry> out;
+    size_t pos = 0;
+    auto next = [&](std::u16string& field) {
+        const size_t end = raw.find(u'\0', pos);
+        if (end == std::u16string_view::npos || end == pos)
+            return false;
+        field.assign(raw.substr(pos, end - pos));
+        pos = end + 1;
+        return true;
+    };
+    for (;;) {
+        FilterEntry e;
+        if (!next(e.description) || !next(e.pattern))
+            break;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void DrawIcon(canvas::Surface& surface, int x, int y, const Icon& icon)
+{
+    const canvas::Point org = surface.ViewportOrg();
+    for (int row = 0; row < icon.height; ++row) {
+        const int dy = y + row + org.y;
+        if (dy < 0 || dy >= surface.Height())
+            continue;
+        for (int col = 0; col < icon.width; ++col) {
+            const int dx = x + col + org.x;
+            if (dx < 0 || dx >= surface.Width())
+                continue;
+            const uint32_t s = icon.argb[static_cast<size_t>(row) * icon.width + col];
+            const uint32_t a = s >> 24;
+            if (a == 0)
+                continue;
+            uint32_t& d = surface.Bits()[static_cast<size_t>(dy) * surface.Stride() + dx];
+            const uint8_t r = Blend((s >> 16) & 0xFF, (d >> 16) & 0xFF, a);
+            const uint8_t g = Blend((s >> 8) & 0xFF, (d >> 8) & 0xFF, a);
+            const uint8_t b = Blend(s & 0xFF, d & 0xFF, a);
+            d = canvas::Pixel(r, g, b);
+        }
+    }
+}
+
+}  // namespace lumvex::platform

@@ -1,0 +1,261 @@
+// The window layer the viewer is written against: an application object, a
+// modal dialog whose messages and commands reach member functions through a
+// static message table, and the services its handlers call. Platform-free: a
+// backend (platform/qt, platform/headless, platform/win32) supplies the window
+// behind it through backend.h and is chosen at link time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/surface.h"
+#include "platform/resources.h"
+
+namespace lumvex::platform {
+
+inline constexpr intptr_t kIdOk = 1;
+inline constexpr intptr_t kIdCancel = 2;
+inline constexpr intptr_t kModalFailed = -1;
+
+// Dialog background, the colour an erase fills the client area with. Fixed (the
+// classic 3D face grey) so that every backend paints the same pixels.
+inline constexpr canvas::Pixel32 kDialogBackground = 0xFFF0F0F0u;
+
+// ---------------------------------------------------------------------------
+// System metrics the window reads. Their meaning follows Windows; a backend on
+// another system maps them (see its GetSystemMetrics).
+enum class Metric {
+    DialogFrameWidth,   // SM_CXDLGFRAME
+    DialogFrameHeight,  // SM_CYDLGFRAME
+    CaptionHeight,      // SM_CYCAPTION
+    MenuHeight,         // SM_CYMENU
+    ScreenWidth,        // SM_CXSCREEN
+    FullScreenHeight,   // SM_CYFULLSCREEN: client height of a full-screen window
+    IconWidth,          // SM_CXICON
+    IconHeight,         // SM_CYICON
+};
+
+// An application icon: straight (not premultiplied) 0xAARRGGBB pixels, top row
+// first. `native` may carry the backend's own handle (an HICON on Win32).
+struct Icon {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+    std::shared_ptr<void> native;
+};
+using IconHandle = std::shared_ptr<const Icon>;
+
+// Draws the icon with its top-left at logical (x, y), blending by its alpha.
+void DrawIcon(canvas::Surface& surface, int x, int y, const Icon& icon);
+
+// ---------------------------------------------------------------------------
+// Messages. Only what the viewer handles; everything else is the backend's.
+enum class Message : uint16_t {
+    Paint,          // WM_PAINT
+    QueryDragIcon,  // WM_QUERYDRAGICON
+    LButtonDown,    // WM_LBUTTONDOWN
+    LButtonUp,      // WM_LBUTTONUP
+    Command,        // WM_COMMAND, one entry per command id
+};
+
+class CmdTarget;
+class Dialog;
+
+// Handler shapes. A table stores them as pointers to members of the base that
+// declares the table type; the helpers below convert from the derived class,
+// which is safe because the object the table belongs to is of that class.
+using VoidHandler = void (CmdTarget::*)();
+using MouseHandler = void (CmdTarget::*)(uint32_t flags, canvas::Point point);
+using IconQueryHandler = IconHandle (CmdTarget::*)();
+
+struct MessageEntry {
+    enum class Shape : uint8_t { Void, Mouse, IconQuery };
+    Message message;
+    uint32_t id;  // command id for Message::Command, 0 otherwise
+    Shape shape;
+    VoidHandler onVoid = nullptr;
+    MouseHandler onMouse = nullptr;
+    IconQueryHandler onIconQuery = nullptr;
+};
+
+// A class's table and the table of its base, which is searched next.
+struct MessageMap {
+    const MessageMap* base;
+    std::span<const MessageEntry> entries;
+};
+
+template <class T>
+constexpr MessageEntry CommandEntry(uint32_t id, void (T::*fn)())
+{
+    return {Message::Command, id, MessageEntry::Shape::Void, static_cast<VoidHandler>(fn), nullptr, nullptr};
+}
+template <class T>
+constexpr MessageEntry PaintEntry(void (T::*fn)())
+{
+    return {Message::Paint, 0, MessageEntry::Shape::Void, static_cast<VoidHandler>(fn), nullptr, nullptr};
+}
+template <class T>
+constexpr MessageEntry MouseEntry(Message message, void (T::*fn)(uint32_t, canvas::Point))
+{
+    return {message, 0, MessageEntry::Shape::Mouse, nullptr, static_cast<MouseHandler>(fn), nullptr};
+}
+template <class T>
+constexpr MessageEntry QueryDragIconEntry(IconHandle (T::*fn)())
+{
+    return {Message::QueryDragIcon, 0, MessageEntry::Shape::IconQuery, nullptr, nullptr,
+            static_cast<IconQueryHandler>(fn)};
+}
+
+// Finds the entry for a message (and command id) on the class, then its bases.
+const MessageEntry* FindEntry(const MessageMap* map, Message message, uint32_t id);
+
+// Something with a message table.
+class CmdTarget {
+public:
+    virtual ~CmdTarget() = default;
+    virtual const MessageMap* GetMessageMap() const;
+    // Runs the handler of a command; false when no table names it.
+    bool OnCmdMsg(uint32_t id);
+};
+
+// ---------------------------------------------------------------------------
+// The application object. One per process; the entry point calls
+// InitInstance, then ExitInstance when it returns false.
+class App : public CmdTarget {
+public:
+    App();
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    virtual bool InitInstance() { return true; }
+    virtual int ExitInstance() { return 0; }
+    const MessageMap* GetMessageMap() const override;
+
+    // The command ID_HELP: there is no help file, so it shows nothing.
+    void OnHelp() {}
+
+    Dialog* m_pMainWnd = nullptr;
+
+    static App* Current();
+};
+
+
+// ---------------------------------------------------------------------------
+class DialogHost;
+
+// The chosen file of an open-file dialog.
+struct FileChoice {
+    std::filesystem::path path;  // full path, to open the file by
+    std::u16string fileName;     // name and extension, no folder
+};
+
+// A modal dialog built from a template. DoModal creates the window, calls
+// OnInitDialog, shows it and dispatches its messages until OnOK / OnCancel
+// (or EndDialog) end the run.
+class Dialog : public CmdTarget {
+public:
+    explicit Dialog(const DialogTemplate& tmpl, Dialog* parent = nullptr);
+    ~Dialog() override;
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    intptr_t DoModal();
+    void EndDialog(intptr_t result);
+
+    virtual bool OnInitDialog() { return true; }
+    virtual void OnOK() { EndDialog(kIdOk); }
+    virtual void OnCancel() { EndDialog(kIdCancel); }
+
+    const MessageMap* GetMessageMap() const override;
+    const DialogTemplate& Template() const { return template_; }
+    Dialog* Parent() const { return parent_; }
+
+    // --- services for handlers; all need the window (between creation and end)
+    // Requests a paint of the whole client area; with erase it is first filled
+    // with kDialogBackground.
+    void Invalidate(bool erase = true);
+    // Outer window rectangle in screen pixels; see the backend for what
+    // "outer" means where the window manager draws the frame.
+    void MoveWindow(int x, int y, int width, int height, bool repaint = true);
+    canvas::Size GetClientSize() const;
+    bool IsIconic() const;
+    void SetIcon(IconHandle icon, bool big);
+    // Modal message box owned by this window: OK only, no icon. Returns kIdOk.
+    intptr_t MessageBox(std::u16string_view text, std::u16string_view caption);
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    bool HasWindow() const { return host_ != nullptr; }
+    DialogHost* Host() const { return host_.get(); }
+
+    // Valid only while the paint handler runs: the client area's surface, in
+    // a fresh drawing state (white background colour, opaque, no font, origin
+    // at the top-left).
+    canvas::Surface& PaintSurface();
+
+    // --- entry points for backends
+    void HandleInitDialog();
+    // Resets the surface's drawing state, erases it when asked, then runs the
+    // paint handler (if any) with the surface as PaintSurface().
+    void HandlePaint(canvas::Surface& client, bool erase);
+    bool HandleMouse(Message message, uint32_t flags, canvas::Point point);
+    // A command from the menu or the keyboard (IDOK, IDCANCEL): the dialog's
+    // tables first, then the application's.
+    bool HandleCommand(uint32_t id);
+    IconHandle HandleQueryDragIcon();
+
+private:
+    const DialogTemplate& template_;
+    Dialog* parent_;
+    std::unique_ptr<DialogHost> host_;
+    canvas::Surface* paintSurface_ = nullptr;
+};
+
+// The open-file dialog. The filter list is raw: each description and pattern
+// ends in a NUL, the list in a further NUL; the first entry is selected.
+class FileDialog {
+public:
+    explicit FileDialog(Dialog* owner) : owner_(owner) {}
+    std::u16string filter;  // raw list, as above
+    intptr_t DoModal();     // kIdOk when a file was chosen, else kIdCancel
+    std::u16string GetFileName() const { return choice_.fileName; }
+    std::filesystem::path GetPathName() const { return choice_.path; }
+
+private:
+    Dialog* owner_;
+    FileChoice choice_;
+};
+
+struct FilterEntry {
+    std::u16string description;
+    std::u16string pattern;
+};
+// Splits a raw filter list into its entries.
+std::vector<FilterEntry> ParseFilterList(std::u16string_view raw);
+
+// Wait cursor for the life of the object.
+class WaitCursor {
+public:
+    explicit WaitCursor(Dialog& dialog) : dialog_(dialog) { dialog_.BeginWaitCursor(); }
+    ~WaitCursor() { dialog_.EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    Dialog& dialog_;
+};
+
+// --- provided by the backend linked in
+// Sets up the toolkit, runs app.InitInstance(), then app.ExitInstance(), whose
+// result is the exit code.
+int RunApp(App& app, int argc, char** argv);
+int GetSystemMetrics(Metric metric);
+IconHandle LoadAppIcon(int iconId);  // nullptr when there is none
+
+}  // namespace lumvex::platform
