@@ -1,0 +1,310 @@
+#include "graphs/recording_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "graphs/recording_text.h"
+
+namespace lumvex {
+
+namespace {
+
+constexpr uint64_t kHeadBytes = 2000;             // the file head: its first 1000 code units
+constexpr size_t kBufferUnits = 32 * 1024;        // 64 KiB per read
+constexpr size_t kMaxLineUnits = size_t{1} << 20;  // longer lines keep only their start
+constexpr std::u16string_view kKeyedMarker = u"U_";
+constexpr std::u16string_view kTableMarker = u"Секунды";
+
+// Reads exactly n bytes at offset, short reads continued. False on an error or
+// when the source ends before n bytes (the file shrank while we read it).
+bool ReadFully(ByteSource& source, uint64_t offset, void* buf, size_t n)
+{
+    auto* out = static_cast<uint8_t*>(buf);
+    while (n > 0) {
+        const int64_t got = source.ReadAt(offset, out, n);
+        if (got <= 0 || static_cast<uint64_t>(got) > n)
+            return false;
+        out += got;
+        offset += static_cast<uint64_t>(got);
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+void ToHostOrder(char16_t* units, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        for (size_t k = 0; k < count; ++k)
+            units[k] = static_cast<char16_t>((units[k] >> 8) | (units[k] << 8));
+    (void)units;
+    (void)count;
+}
+
+// UTF-16LE code units of a recording, read through a buffer, cut into lines:
+// a line runs up to and including LF, NUL units are dropped, and the end of
+// the file ends the last line. A lone last byte forms no unit and is ignored.
+class LineReader {
+public:
+    LineReader(ByteSource& source, uint64_t length) : source_(source), length_(length & ~uint64_t{1})
+    {
+        buffer_.resize(kBufferUnits);
+    }
+
+    uint64_t Length() const { return length_; }
+    uint64_t Position() const { return bufferOffset_ + 2 * pos_; }
+    bool AtEnd() const { return Position() == length_; }
+    bool Failed() const { return failed_; }
+
+    void Seek(uint64_t offset)
+    {
+        bufferOffset_ = offset;
+        count_ = pos_ = 0;
+    }
+
+    // The next line; valid until the next call. Empty at the end or on a read error.
+    std::u16string_view ReadLine()
+    {
+        line_.clear();
+        bool assembled = false;
+        for (;;) {
+            if (pos_ == count_) {
+                if (AtEnd() || !Refill())
+                    break;
+            }
+            const char16_t* begin = buffer_.data() + pos_;
+            const char16_t* end = buffer_.data() + count_;
+            const char16_t* q = begin;
+            while (q != end && *q != u'\n' && *q != u'\0')
+                ++q;
+            if (q != end && *q == u'\n') {
+                ++q;
+                pos_ = static_cast<size_t>(q - buffer_.data());
+                if (!assembled)
+                    return {begin, static_cast<size_t>(q - begin)};  // whole line in the buffer: no copy
+                Append(begin, q);
+                break;
+            }
+            Append(begin, q);
+            assembled = true;
+            if (q != end)
+                ++q;  // a NUL unit is dropped
+            pos_ = static_cast<size_t>(q - buffer_.data());
+        }
+        return line_;
+    }
+
+private:
+    void Append(const char16_t* begin, const char16_t* end)
+    {
+        const size_t room = kMaxLineUnits - std::min(kMaxLineUnits, line_.size());
+        line_.append(begin, std::min<size_t>(room, static_cast<size_t>(end - begin)));
+    }
+
+    bool Refill()
+    {
+        const uint64_t at = Position();
+        const size_t bytes = static_cast<size_t>(std::min<uint64_t>(kBufferUnits * 2, length_ - at));
+        if (!ReadFully(source_, at, buffer_.data(), bytes)) {
+            failed_ = true;
+            length_ = at;  // nothing more can be read: every loop ends here
+            bufferOffset_ = at;
+            count_ = pos_ = 0;
+            return false;
+        }
+        bufferOffset_ = at;
+        count_ = bytes / 2;
+        pos_ = 0;
+        ToHostOrder(buffer_.data(), count_);
+        return true;
+    }
+
+    ByteSource& source_;
+    uint64_t length_;
+    std::vector<char16_t> buffer_;
+    uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
+    size_t count_ = 0;           // units held
+    size_t pos_ = 0;             // next unit
+    std::u16string line_;
+    bool failed_ = false;
+};
+
+size_t Find(std::u16string_view text, char16_t c) { return text.find(c); }
+
+// Converts the value text of data line n, switching the load to hundredths
+// when its first value is above 20 V.
+uint16_t ConvertLineValue(std::u16string_view valueText, int64_t n, int32_t& resolution)
+{
+    const double v = ConvertValueWithComma(TrimSpaces(valueText));
+    if (n == 0 && v > 20.0)
+        resolution = kHundredths;
+    return StoredValue(v, resolution);
+}
+
+struct Progress {
+    int32_t lastIndex = -1;
+    int64_t dataLines = 0;
+    bool truncated = false;
+};
+
+Progress ReadKeyed(LineReader& reader, uint64_t markerOffset, GraphRecord& slot, int32_t& resolution)
+{
+    reader.Seek(markerOffset);
+    int32_t last = 0;  // index the next line is stored at
+    int64_t n = 0;
+    bool truncated = false;
+    while (!reader.AtEnd()) {
+        const std::u16string_view line = reader.ReadLine();
+        if (line.empty())
+            break;
+        const size_t u = Find(line, u'_');
+        if (u == std::u16string_view::npos)
+            break;
+        const size_t e = Find(line, u'=');
+        const bool hasEquals = e != std::u16string_view::npos;
+        const std::u16string_view timeText =
+            (hasEquals && e > u + 1) ? line.substr(u + 1, e - u - 1) : std::u16string_view{};
+        const std::u16string_view valueText = hasEquals ? line.substr(e + 1) : line;
+
+        if (last == kMaxPoints) {
+            // The slot is full. A repeat of the last kept value adds nothing;
+            // any other value would be point 30001.
+            int32_t unit = resolution;
+            if (ConvertLineValue(valueText, n, unit) != slot.values[kMaxPoints - 1]) {
+                truncated = true;
+                break;
+            }
+            ++n;
+            continue;
+        }
+        slot.times[last] = ConvertTime(TrimSpaces(timeText));
+        slot.values[last] = ConvertLineValue(valueText, n, resolution);
+        // Of a run of equal stored values only the first line's point is kept.
+        if (last == 0 || slot.values[last] != slot.values[last - 1])
+            ++last;
+        ++n;
+    }
+    return {last - 1, n, truncated};
+}
+
+Progress ReadTable(LineReader& reader, uint64_t markerOffset, GraphRecord& slot, int32_t& resolution)
+{
+    reader.Seek(markerOffset);
+    reader.ReadLine();  // the header line, from the marker on
+    int32_t n = 0;
+    bool truncated = false;
+    while (!reader.AtEnd()) {
+        const std::u16string_view line = reader.ReadLine();
+        if (line.empty())
+            break;
+        const size_t a = Find(line, u'\t');
+        if (a == std::u16string_view::npos)
+            break;
+        if (n == kMaxPoints) {
+            truncated = true;
+            break;
+        }
+        const size_t b = line.rfind(u'\t');
+        slot.times[n] = ConvertTime(TrimSpaces(line.substr(0, a)));
+        // The value lies strictly between the first and the last TAB: none with a single TAB.
+        const std::u16string_view valueText = b == a ? std::u16string_view{} : line.substr(a + 1, b - a - 1);
+        slot.values[n] = ConvertLineValue(valueText, n, resolution);
+        ++n;
+    }
+    return {n - 1, n, truncated};
+}
+
+}  // namespace
+
+LoadResult ReadRecording(ByteSource& source, GraphRecord& slot)
+{
+    LoadResult result;
+    if (!source.IsOpen())
+        return result;  // OpenFailed
+
+    LineReader reader(source, source.Length());
+
+    // The head: the first 2000 bytes as text up to the first NUL unit.
+    char16_t head[kHeadBytes / 2];
+    const size_t headBytes = static_cast<size_t>(std::min(kHeadBytes, reader.Length()));
+    if (!ReadFully(source, 0, head, headBytes)) {
+        result.status = LoadStatus::ReadFailed;
+        return result;
+    }
+    ToHostOrder(head, headBytes / 2);
+    std::u16string_view headText(head, headBytes / 2);
+    headText = headText.substr(0, headText.find(u'\0'));
+
+    // The keyed marker wins wherever it lies, the very first unit included: a
+    // keyed file without a byte-order mark begins with it.
+    const size_t keyed = headText.find(kKeyedMarker);
+    const size_t table = headText.find(kTableMarker);
+    int32_t resolution = kThousandths;
+    Progress progress;
+    if (keyed != std::u16string_view::npos) {
+        result.layout = RecordingLayout::Keyed;
+        progress = ReadKeyed(reader, 2 * uint64_t{keyed}, slot, resolution);
+    } else if (table != std::u16string_view::npos) {
+        result.layout = RecordingLayout::Table;
+        progress = ReadTable(reader, 2 * uint64_t{table}, slot, resolution);
+    } else {
+        result.status = LoadStatus::UnknownLayout;
+        return result;
+    }
+    if (reader.Failed()) {
+        result.status = LoadStatus::ReadFailed;
+        return result;
+    }
+
+    slot.lastIndex = progress.lastIndex;
+    slot.valueResolution = resolution;
+    result.status = progress.truncated ? LoadStatus::Truncated : LoadStatus::Loaded;
+    result.valueResolution = resolution;
+    result.pointCount = progress.lastIndex + 1;
+    result.dataLines = progress.dataLines;
+    return result;
+}
+
+LoadResult AddRecording(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution, ByteSource& source,
+                        std::u16string name)
+{
+    if (graphCount < 0 || graphCount >= kSlotCount)
+        return LoadResult{};  // OpenFailed: no slot is free, the source is not touched
+    GraphRecord& slot = graphs[static_cast<size_t>(graphCount)];
+    const LoadResult result = ReadRecording(source, slot);
+    if (!result.Added())
+        return result;
+    slot.name = std::move(name);
+    graphCount += 1;
+    windowResolution = result.valueResolution;
+    return result;
+}
+
+LoadResult AddRecordingFile(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution,
+                            const std::filesystem::path& path)
+{
+    if (graphCount < 0 || graphCount >= kSlotCount)
+        return LoadResult{};
+    FileSource source(path);
+    return AddRecording(graphs, graphCount, windowResolution, source, path.filename().u16string());
+}
+
+std::optional<LoadMessage> MessageFor(LoadStatus status)
+{
+    switch (status) {
+    case LoadStatus::Loaded:
+        return std::nullopt;
+    case LoadStatus::Truncated:
+        return LoadMessage{u"Файл содержит более 30000 точек.\nПоказаны первые 30000.", u"Внимание!"};
+    case LoadStatus::OpenFailed:
+        return LoadMessage{u"Не удалось открыть файл.", u"Ошибка!"};
+    case LoadStatus::ReadFailed:
+        return LoadMessage{u"Ошибка чтения файла.\nГрафик не загружен.", u"Ошибка!"};
+    case LoadStatus::UnknownLayout:
+        return LoadMessage{u"Формат файла не распознан.\nГрафик не загружен.", u"Ошибка!"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace lumvex

@@ -1,0 +1,17 @@
+// Helpers of the recording reader shared with its tests.
+#pragma once
+
+#include <string_view>
+
+namespace lumvex {
+
+// White space as the C library's classic locale knows it: space, TAB, LF, VT, FF, CR.
+bool IsCSpace(char16_t c);
+
+// Leading and trailing spaces (U+0020 only) removed.
+std::u16string_view TrimSpaces(std::u16string_view text);
+
+// ConvertValue with every comma read as a decimal point, as a logger's "4,123" means.
+double ConvertValueWithComma(std::u16string_view text);
+
+}  // namespace lumvex
