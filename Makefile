@@ -4,7 +4,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps configure build run test bench fuzz windows clean
+.PHONY: all deps configure build run test bench fuzz windows clean golden golden-png
 
 all: build
 
@@ -28,6 +28,15 @@ bench: build
 
 fuzz: deps
 	@scripts/fuzz-reader $(FUZZ_SECONDS)
+
+# Golden pictures of the plot: regenerate the expected hashes, or dump PNGs to look at.
+golden: build
+	@LUMVEX_GOLDEN_UPDATE=1 $(BUILD)/tests/plot/render_tests --gtest_filter='RenderGolden.*'
+	@git --no-pager diff --stat -- tests/plot/golden
+
+golden-png: build
+	@LUMVEX_GOLDEN_UPDATE=1 LUMVEX_GOLDEN_DUMP=$(BUILD)/golden-png $(BUILD)/tests/plot/render_tests --gtest_filter='RenderGolden.*' >/dev/null
+	@echo "PNGs in $(BUILD)/golden-png"
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-win

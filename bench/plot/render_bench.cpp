@@ -1,0 +1,45 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "plot/render.h"
+
+namespace {
+
+using namespace lumvex;
+
+// Five full slots of realistic discharge curves over ten hours.
+std::unique_ptr<GraphSlots> FullStore()
+{
+    auto slots = std::make_unique<GraphSlots>();
+    for (int g = 0; g < kSlotCount; ++g) {
+        GraphRecord& r = (*slots)[g];
+        r.name = u"recording-" + std::u16string(1, char16_t(u'1' + g)) + u".raz";
+        for (int i = 0; i < kMaxPoints; ++i) {
+            const double f = double(i) / (kMaxPoints - 1);
+            const double volts = 12.9 - 1.2 * f - 0.9 * std::pow(f, 8) - 0.05 * g + 0.004 * std::sin(i * 0.37);
+            r.values[i] = static_cast<uint16_t>(volts * 1000);
+            r.times[i] = i * (36000 - 2000 * g) / kMaxPoints;
+        }
+        r.lastIndex = kMaxPoints - 1;
+    }
+    return slots;
+}
+
+void BM_RenderPlot_FiveFullSlots(benchmark::State& state)
+{
+    const auto slots = FullStore();
+    const ScreenMetrics screen{};  // 1920 x 1080
+    const PlotGeometry geometry = ComputeGeometry(screen);
+    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+    const int lineWidth = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        PlotOutputs out = RenderPlot(canvas, *slots, kSlotCount, geometry, lineWidth, kThousandths);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["segments"] = kSlotCount * kMaxPoints;
+}
+BENCHMARK(BM_RenderPlot_FiveFullSlots)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,425 @@
+// The rendering pass: exact pixels where the plot's layout is pinned down, and a
+// golden table of whole scenes.
+//
+// Golden scenes: one static table below, one runner. Expected hashes live in
+// tests/plot/golden/render.txt.
+//   make golden       regenerate the expected hashes after a deliberate change
+//   make golden-png   write every scene as PNG into build/golden-png for review
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "canvas/surface.h"
+#include "plot/render.h"
+
+namespace lumvex {
+namespace {
+
+using canvas::Pixel;
+using canvas::Pixel32;
+using canvas::Surface;
+
+constexpr Pixel32 kBlue = Pixel(0, 0, 223);
+constexpr Pixel32 kRed = Pixel(223, 0, 0);
+constexpr Pixel32 kGreen = Pixel(0, 223, 0);
+constexpr Pixel32 kWhite = canvas::kWhite;
+constexpr Pixel32 kBlack = canvas::kBlack;
+
+struct Store {
+    std::unique_ptr<GraphSlots> slots = std::make_unique<GraphSlots>();
+    int32_t count = 0;
+
+    // A graph from (seconds, stored value) points.
+    GraphRecord& Add(std::u16string name, std::initializer_list<std::pair<int32_t, uint16_t>> points,
+                     int32_t resolution = kThousandths)
+    {
+        GraphRecord& g = (*slots)[count++];
+        g.name = std::move(name);
+        g.lastIndex = -1;
+        for (const auto& [t, v] : points) {
+            ++g.lastIndex;
+            g.times[g.lastIndex] = t;
+            g.values[g.lastIndex] = v;
+        }
+        g.valueResolution = resolution;
+        return g;
+    }
+
+    // A smooth discharge curve of n points from `from` down to `to`, over `seconds`.
+    GraphRecord& Curve(std::u16string name, int n, int32_t seconds, double from, double to,
+                       int32_t resolution = kThousandths)
+    {
+        GraphRecord& g = (*slots)[count++];
+        g.name = std::move(name);
+        for (int i = 0; i < n; ++i) {
+            const double f = double(i) / (n - 1);
+            const double v = from + (to - from) * (0.6 * f + 0.4 * std::pow(f, 6));
+            g.times[i] = static_cast<int32_t>(int64_t(seconds) * i / (n - 1));
+            g.values[i] = static_cast<uint16_t>(v);
+        }
+        g.lastIndex = n - 1;
+        g.valueResolution = resolution;
+        return g;
+    }
+};
+
+struct Rendered {
+    std::unique_ptr<Surface> canvas;
+    PlotOutputs out;
+    PlotGeometry geometry;
+    // Canvas pixel of a plot point.
+    Pixel32 At(int x, int y) const { return canvas->PixelAt(50 + x, out.value.plotHeight + 10 + y); }
+};
+
+Rendered Render(const Store& store, int32_t plotWidth = 600, int32_t maxPlotHeight = 700, int32_t lineWidth = 2,
+                int32_t resolution = kThousandths)
+{
+    Rendered r;
+    r.geometry = {plotWidth, plotWidth + 114, maxPlotHeight};
+    r.canvas = std::make_unique<Surface>(r.geometry.canvasWidth, maxPlotHeight + 30);
+    r.out = RenderPlot(*r.canvas, *store.slots, store.count, r.geometry, lineWidth, resolution);
+    return r;
+}
+
+// The graph of the worked example: 3.000 .. 4.200 V over two hours.
+void WorkedExample(Store& s)
+{
+    s.Add(u"run1.raz", {{0, 3000}, {3600, 3712}, {7200, 4200}});
+}
+
+TEST(RenderPlot, LeavesOriginAtPlotCornerAndReturnsScales)
+{
+    Store s;
+    WorkedExample(s);
+    const Rendered r = Render(s);
+    EXPECT_EQ(r.out.value.valueStep, 50);
+    EXPECT_EQ(r.out.value.plotHeight, 500);
+    EXPECT_EQ(r.out.value.canvasHeight, 530);
+    EXPECT_EQ(r.out.time.secondsPerPixel, 12);
+    EXPECT_EQ(r.out.time.divisionCount, 20);
+    EXPECT_EQ(r.canvas->ViewportOrg(), (canvas::Point{50, 510}));
+}
+
+TEST(RenderPlot, GridRowsAndColumns)
+{
+    Store s;
+    WorkedExample(s);
+    const Rendered r = Render(s);
+    // 26 rows at y = 0, -20, ... -500 from x 0 up to (not including) 600.
+    for (int i = 0; i <= 25; ++i) {
+        EXPECT_EQ(r.At(15, -20 * i), kBlack) << "row " << i;
+        EXPECT_EQ(r.At(599, -20 * i), kBlack) << "row " << i;
+        EXPECT_EQ(r.At(15, -20 * i - 10), kWhite) << "between rows " << i;
+    }
+    // 21 columns at x = 0, 30, ... 600, from y 0 up to (not including) -500.
+    for (int i = 0; i <= 20; ++i) {
+        EXPECT_EQ(r.At(30 * i, -489), kBlack) << "column " << i;
+        EXPECT_EQ(r.At(30 * i + 15, -489), kWhite) << "between columns " << i;
+    }
+    // The end pixels of both lines are excluded: the top-right corner stays white.
+    EXPECT_EQ(r.At(600, -500), kWhite);
+    EXPECT_EQ(r.At(600, -499), kBlack);
+}
+
+// The pixels of `text` drawn alone at a point, compared with the plot's.
+void ExpectTextAt(const Rendered& r, std::u16string_view text, int x, int y)
+{
+    Surface alone(r.canvas->Width(), r.canvas->Height());
+    alone.SetViewportOrg(50, r.out.value.plotHeight + 10);
+    alone.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    const canvas::Size size = alone.GetTextExtent(text);
+    ASSERT_GT(size.cx, 0) << "no font";
+    alone.TextOut(x, y, text);
+    int dark = 0;
+    for (int dy = 0; dy < size.cy; ++dy) {
+        for (int dx = 0; dx < size.cx; ++dx) {
+            const Pixel32 want = alone.PixelAt(50 + x + dx, r.out.value.plotHeight + 10 + y + dy);
+            ASSERT_EQ(r.At(x + dx, y + dy), want) << "at +" << dx << ",+" << dy;
+            dark += want != kWhite;
+        }
+    }
+    EXPECT_GT(dark, 10) << "the text drew something";
+}
+
+TEST(RenderPlot, LabelPositions)
+{
+    Store s;
+    WorkedExample(s);
+    const Rendered r = Render(s);
+    Surface probe(10, 10);
+    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
+
+    // Value labels: right edge 5 left of the axis, centred on their row.
+    ExpectTextAt(r, u"3.00V", -5 - width(u"3.00V"), -8);
+    ExpectTextAt(r, u"3.55V", -5 - width(u"3.55V"), -8 - 220);
+    ExpectTextAt(r, u"4.25V", -5 - width(u"4.25V"), -8 - 500);
+    // Time labels: centred under their column, 3 below the axis; minutes here.
+    ExpectTextAt(r, u"6", 30 - width(u"6") / 2, 3);
+    ExpectTextAt(r, u"60", 300 - width(u"60") / 2, 3);
+    ExpectTextAt(r, u"120", 600 - width(u"120") / 2, 3);
+    ExpectTextAt(r, u"Минуты  ", 615, 3);
+    // Legend name of the first graph.
+    ExpectTextAt(r, u"run1.raz", 600 - 147, -500 + 3);
+}
+
+TEST(RenderPlot, TimeLabelsAreTrimmed)
+{
+    Store s;
+    s.Add(u"a.raz", {{0, 3000}, {25200, 3100}});  // 7 hours over 1800 pixels: steps of 1/6 hour
+    const Rendered r = Render(s, 1800);
+    ASSERT_EQ(r.out.time.divisionCount, 42);
+    Surface probe(10, 10);
+    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
+    ExpectTextAt(r, u"0", -width(u"0") / 2, 3);
+    ExpectTextAt(r, u"0.167", 1800 / 42 - width(u"0.167") / 2, 3);
+    ExpectTextAt(r, u"0.5", 1800 * 3 / 42 - width(u"0.5") / 2, 3);
+    ExpectTextAt(r, u"7", 1800 - width(u"7") / 2, 3);
+    ExpectTextAt(r, u"Часы    ", 1815, 3);
+}
+
+TEST(RenderPlot, HundredthsLabelsHaveOneDecimal)
+{
+    Store s;
+    s.Add(u"pack.zar", {{0, 300}, {3600, 371}, {7200, 420}}, kHundredths);
+    const Rendered r = Render(s, 600, 700, 2, kHundredths);
+    EXPECT_EQ(r.out.value.valueStep, 10);
+    EXPECT_EQ(r.out.valueResolution, kHundredths);
+    Surface probe(10, 10);
+    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    ExpectTextAt(r, u"3.0V", -5 - probe.GetTextExtent(u"3.0V").cx, -8);
+    ExpectTextAt(r, u"4.3V", -5 - probe.GetTextExtent(u"4.3V").cx, -8 - 20 * 13);
+}
+
+TEST(RenderPlot, WorkedExamplePointLiesOnTheCurve)
+{
+    Store s;
+    WorkedExample(s);
+    const Rendered r = Render(s);
+    // (3712 - 3000) * 20 / 50 = 284.8, cut to 284; 3600 s / 12 = 300.
+    EXPECT_EQ(r.At(300, -284), kBlue);
+    EXPECT_EQ(r.At(0, 0), kBlue) << "the curve starts at its first value on the axis";
+    // Start mark: a 3-pixel dash across the axis.
+    EXPECT_EQ(r.At(-2, 0), kBlue);
+    EXPECT_EQ(r.At(-2, -1), kBlue);
+    EXPECT_EQ(r.At(-2, 1), kBlue);
+}
+
+TEST(RenderPlot, CurveStartsOnTheAxisWhateverTheFirstTime)
+{
+    Store s;
+    s.Add(u"late.raz", {{1800, 3500}, {7200, 3500}});
+    const Rendered r = Render(s);
+    ASSERT_EQ(r.out.time.secondsPerPixel, 12);
+    const int y0 = -((3500 - r.out.value.minDivision * r.out.value.valueStep) * 20 / r.out.value.valueStep);
+    for (int x = 2; x <= 148; x += 7)
+        EXPECT_EQ(r.At(x, y0), kBlue) << "x " << x;
+}
+
+TEST(RenderPlot, LegendRowsOfTheThirdGraph)
+{
+    Store s;
+    WorkedExample(s);
+    s.Add(u"b.raz", {{0, 3100}, {7200, 3300}});
+    s.Add(u"third.zar", {{0, 3200}, {7200, 3400}});
+    const Rendered r = Render(s);
+    ASSERT_EQ(r.out.value.plotHeight, 500);
+    // Line from (423, -449) to (447, -449), 3 pixels wide, green.
+    for (int x = 423; x <= 447; ++x) {
+        EXPECT_EQ(r.At(x, -450), kGreen) << x;
+        EXPECT_EQ(r.At(x, -449), kGreen) << x;
+        EXPECT_EQ(r.At(x, -448), kGreen) << x;
+    }
+    EXPECT_NE(r.At(435, -452), kGreen);
+    EXPECT_NE(r.At(435, -446), kGreen);
+    ExpectTextAt(r, u"third.zar", 453, -457);
+}
+
+TEST(RenderPlot, ColoursMoveDownAfterADeletion)
+{
+    Store s;
+    s.Add(u"one.raz", {{0, 3000}, {7200, 3000}});
+    s.Add(u"two.raz", {{0, 3500}, {7200, 3500}});
+    s.Add(u"three.raz", {{0, 4000}, {7200, 4000}});
+    const Rendered before = Render(s);
+    const int y2 = -(3500 - before.out.value.minDivision * before.out.value.valueStep) * 20 / before.out.value.valueStep;
+    const int y3 = -(4000 - before.out.value.minDivision * before.out.value.valueStep) * 20 / before.out.value.valueStep;
+    EXPECT_EQ(before.At(100, y2), kRed);
+    EXPECT_EQ(before.At(100, y3), kGreen);
+
+    ASSERT_EQ(RemoveGraph(*s.slots, s.count, 1), FollowUp::ReRender);
+    const Rendered after = Render(s);
+    const int ny2 = -(3500 - after.out.value.minDivision * after.out.value.valueStep) * 20 / after.out.value.valueStep;
+    const int ny3 = -(4000 - after.out.value.minDivision * after.out.value.valueStep) * 20 / after.out.value.valueStep;
+    EXPECT_EQ(after.At(100, ny2), kBlue) << "the red graph is now first, blue";
+    EXPECT_EQ(after.At(100, ny3), kRed) << "the green graph is now second, red";
+    ExpectTextAt(after, u"two.raz", 600 - 147, -after.out.value.plotHeight + 3);
+}
+
+TEST(RenderPlot, GraphWithoutPointsGetsOnlyItsLegendEntry)
+{
+    Store s;
+    GraphRecord& empty = s.Add(u"empty.raz", {});
+    empty.values[0] = 60000;  // storage that holds nothing of this graph
+    s.Add(u"full.raz", {{0, 3000}, {7200, 3000}});
+    const Rendered r = Render(s);
+    // No blue start mark or curve anywhere on the axis; the red graph is drawn.
+    for (int y = -r.out.value.plotHeight; y <= 0; ++y)
+        EXPECT_NE(r.At(-2, y), kBlue) << y;
+    EXPECT_EQ(r.At(100, 0), kRed);
+    EXPECT_EQ(r.At(435, -r.out.value.plotHeight + 11), kBlue) << "legend line";
+}
+
+TEST(RenderPlot, MixedUnitsAreDrawnAtTheirTrueVoltage)
+{
+    Store s;
+    s.Add(u"cell.raz", {{0, 4000}, {3600, 4000}});               // 4.000 V in thousandths
+    s.Add(u"pack.zar", {{0, 400}, {3600, 400}}, kHundredths);    // 4.00 V in hundredths
+    const Rendered r = Render(s);
+    EXPECT_EQ(r.out.valueResolution, kHundredths);
+    // Both lie on the same row: the later (red) one covers the blue one.
+    const int y = -(400 - r.out.value.minDivision * r.out.value.valueStep) * 20 / r.out.value.valueStep;
+    EXPECT_EQ(r.At(300, y), kRed);
+    EXPECT_EQ(r.At(-2, y), kRed);
+}
+
+TEST(RenderPlot, ClearsOnlyTheShownPartAndAllOfIt)
+{
+    Store tall;
+    tall.Add(u"a.raz", {{0, 3000}, {7200, 4200}});
+    Store shortOne;
+    shortOne.Add(u"b.raz", {{0, 3700}, {600, 3705}});
+    Rendered r = Render(tall);
+    RenderPlot(*r.canvas, *shortOne.slots, shortOne.count, r.geometry, 2, kThousandths);
+    // Rows below the new canvas height keep the old picture.
+    EXPECT_EQ(r.canvas->PixelAt(50 + 15, 510), kBlack) << "old bottom grid row";
+    // Nothing of the old picture stays in the shown part except what the new one draws.
+    for (int y = 31; y < 50; ++y)
+        for (int x = 0; x < r.geometry.canvasWidth; ++x)
+            ASSERT_NE(r.canvas->PixelAt(x, y), kBlue) << x << "," << y;
+}
+
+// ---- Golden scenes -------------------------------------------------------
+
+struct Scene {
+    const char* name;
+    int32_t plotWidth;
+    int32_t maxPlotHeight;
+    int32_t lineWidth;
+    int32_t resolution;
+    void (*fill)(Store&);
+};
+
+const Scene kScenes[] = {
+    {"worked_example", 600, 700, 2, kThousandths, WorkedExample},
+    {"hundredths_pack", 600, 700, 2, kHundredths,
+     [](Store& s) { s.Curve(u"pack-48v.zar", 400, 7000, 5400, 4400, kHundredths); }},
+    {"three_graphs_width1", 1200, 900, 1, kThousandths,
+     [](Store& s) {
+         s.Curve(u"li-ion-discharge.raz", 3600, 3600, 4200, 3000);
+         s.Curve(u"li-ion-2.raz", 2000, 3300, 4150, 3050);
+         s.Curve(u"nimh-cell.raz", 500, 5000, 1400, 1000);
+     }},
+    {"five_graphs_width3_hours", 1800, 962, 3, kThousandths,
+     [](Store& s) {
+         s.Curve(u"a.raz", 30000, 36000, 12900, 10500);
+         s.Curve(u"b.raz", 30000, 30000, 12800, 10600);
+         s.Curve(u"c.raz", 30000, 25000, 12700, 10700);
+         s.Curve(u"d.raz", 30000, 20000, 12600, 10800);
+         s.Curve(u"e.raz", 30000, 15000, 12500, 10900);
+     }},
+    {"tens_of_hours", 600, 700, 2, kThousandths, [](Store& s) { s.Curve(u"long.raz", 1000, 1000000, 13000, 11000); }},
+    {"mixed_units", 600, 700, 2, kThousandths,
+     [](Store& s) {
+         s.Curve(u"cell.raz", 300, 3000, 4200, 3000);
+         s.Curve(u"pack.zar", 300, 3000, 520, 400, kHundredths);
+     }},
+    {"one_division_legend_cut", 600, 700, 2, kThousandths,
+     [](Store& s) {
+         s.Add(u"one.raz", {{0, 3700}, {600, 3705}});
+         s.Add(u"two.raz", {{0, 3702}, {600, 3701}});
+         s.Add(u"three.raz", {{0, 3703}, {600, 3703}});
+     }},
+    {"graphs_at_time_zero", 600, 700, 2, kThousandths,
+     [](Store& s) {
+         s.Add(u"zero.raz", {{0, 3700}});
+         s.Add(u"negative.raz", {{-50, 3800}, {-10, 3900}});
+     }},
+    {"empty_and_full", 600, 700, 2, kThousandths,
+     [](Store& s) {
+         s.Add(u"empty.raz", {});
+         s.Curve(u"full.raz", 100, 1200, 4100, 3600);
+     }},
+    {"empty_store", 600, 700, 2, kThousandths, [](Store&) {}},
+    {"long_name", 600, 700, 2, kThousandths,
+     [](Store& s) { s.Curve(u"очень-длинное-имя-файла-записи-разряда-аккумулятора-№17.raz", 50, 600, 4000, 3500); }},
+};
+
+uint64_t Hash(const Surface& canvas, int width, int height)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = canvas.PixelAt(x, y) & 0xFFFFFF;
+            for (int k = 0; k < 3; ++k) {
+                h ^= (p >> (8 * k)) & 0xFF;
+                h *= 1099511628211ull;
+            }
+        }
+    return h ^ (uint64_t(width) << 32) ^ uint64_t(height);
+}
+
+const std::filesystem::path kGoldenFile = std::filesystem::path(LUMVEX_SOURCE_DIR) / "tests/plot/golden/render.txt";
+
+std::map<std::string, std::string> ReadGolden()
+{
+    std::map<std::string, std::string> out;
+    std::ifstream in(kGoldenFile);
+    std::string name, hash;
+    while (in >> name >> hash)
+        out[name] = hash;
+    return out;
+}
+
+TEST(RenderGolden, Scenes)
+{
+    const bool update = std::getenv("LUMVEX_GOLDEN_UPDATE") != nullptr;
+    const char* dump = std::getenv("LUMVEX_GOLDEN_DUMP");
+    const auto expected = ReadGolden();
+    std::ostringstream regenerated;
+    for (const Scene& scene : kScenes) {
+        Store s;
+        scene.fill(s);
+        const Rendered r = Render(s, scene.plotWidth, scene.maxPlotHeight, scene.lineWidth, scene.resolution);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(Hash(*r.canvas, r.geometry.canvasWidth, r.out.value.canvasHeight)));
+        regenerated << scene.name << ' ' << hex << '\n';
+        if (dump) {
+            std::filesystem::create_directories(dump);
+            const std::string png = std::string(dump) + "/" + scene.name + ".png";
+            EXPECT_TRUE(canvas::WritePng(*r.canvas, png.c_str(), r.geometry.canvasWidth, r.out.value.canvasHeight));
+        }
+        if (!update) {
+            const auto it = expected.find(scene.name);
+            ASSERT_NE(it, expected.end()) << scene.name << " has no golden hash: run `make golden`";
+            EXPECT_EQ(it->second, hex) << scene.name << " changed: look at `make golden-png`, then `make golden`";
+        }
+    }
+    if (update) {
+        std::filesystem::create_directories(kGoldenFile.parent_path());
+        std::ofstream(kGoldenFile) << regenerated.str();
+    }
+}
+
+}  // namespace
+}  // namespace lumvex

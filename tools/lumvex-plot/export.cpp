@@ -1,0 +1,137 @@
+#include "tools/lumvex-plot/export.h"
+
+#include <memory>
+#include <string_view>
+
+#include "canvas/surface.h"
+#include "graphs/recording_reader.h"
+#include "plot/format.h"
+#include "plot/render.h"
+
+namespace lumvex {
+namespace {
+
+constexpr std::u16string_view kSixthGraph = u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.";
+
+std::string Utf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;  // a lone surrogate
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A message box's text on one line, after the file's name.
+void Report(std::FILE* errors, const std::filesystem::path& file, std::u16string_view text)
+{
+    std::string line = Utf8(text);
+    for (char& c : line)
+        if (c == '\n')
+            c = ' ';
+    std::fprintf(errors, "%s: %s\n", file.string().c_str(), line.c_str());
+}
+
+// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+bool WriteCsv(const GraphSlots& graphs, int32_t graphCount, std::FILE* out)
+{
+    std::fputs("file,index,seconds,volts\n", out);
+    for (int32_t g = 0; g < graphCount; ++g) {
+        const GraphRecord& graph = graphs[g];
+        const std::string name = CsvField(Utf8(graph.name));
+        const bool thousandths = graph.valueResolution == kThousandths;
+        for (int32_t i = 0; i <= graph.lastIndex; ++i) {
+            const double volts = thousandths ? graph.values[i] / 1000.0 : graph.values[i] / 100.0;
+            const std::string v = FixedAscii(volts, thousandths ? 3 : 2);
+            std::fprintf(out, "%s,%d,%d,%s\n", name.c_str(), i, graph.times[i], v.c_str());
+        }
+    }
+    return std::fflush(out) == 0 && !std::ferror(out);
+}
+
+}  // namespace
+
+int RunExport(const ExportOptions& options, const std::vector<std::filesystem::path>& files, std::FILE* errors)
+{
+    auto graphs = std::make_unique<GraphSlots>();
+    int32_t graphCount = 0;
+    int32_t valueResolution = kThousandths;
+    int status = 0;
+
+    for (const std::filesystem::path& file : files) {
+        if (graphCount == kSlotCount) {
+            Report(errors, file, kSixthGraph);
+            status = 1;
+            continue;
+        }
+        const LoadResult result = AddRecordingFile(*graphs, graphCount, valueResolution, file);
+        if (const auto message = MessageFor(result.status)) {
+            Report(errors, file, message->text);
+            status = 1;
+        }
+    }
+    if (graphCount == 0) {
+        std::fputs("lumvex-plot: no graph loaded, nothing written\n", errors);
+        return 3;
+    }
+
+    if (!options.csvPath.empty()) {
+        const bool toStdout = options.csvPath == "-";
+        std::FILE* out = toStdout ? stdout : std::fopen(options.csvPath.c_str(), "wb");
+        const bool ok = out && WriteCsv(*graphs, graphCount, out);
+        if (out && !toStdout && std::fclose(out) != 0)
+            out = nullptr;
+        if (!ok || !out) {
+            std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.csvPath.c_str());
+            return 3;
+        }
+    }
+
+    if (!options.pngPath.empty()) {
+        const PlotGeometry geometry = ComputeGeometry(options.screen);
+        canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+        const PlotOutputs plot = RenderPlot(canvas, *graphs, graphCount, geometry, options.lineWidth, valueResolution);
+        if (!canvas::WritePng(canvas, options.pngPath.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {
+            std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.pngPath.c_str());
+            return 3;
+        }
+    }
+    return status;
+}
+
+}  // namespace lumvex

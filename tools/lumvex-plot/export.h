@@ -1,0 +1,25 @@
+// The export as a function, so tests drive it without a process.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plot/geometry.h"
+
+namespace lumvex {
+
+struct ExportOptions {
+    std::string pngPath = "plot.png";  // empty: no picture
+    std::string csvPath;               // empty: no CSV; "-": standard output
+    ScreenMetrics screen{};            // Linux metrics: no frame, no caption
+    int lineWidth = 2;
+};
+
+// Loads the files into the five slots as the Add-graph command does, reports
+// every refusal on `errors` prefixed by the file name, writes the outputs and
+// returns the exit status documented in --help.
+int RunExport(const ExportOptions& options, const std::vector<std::filesystem::path>& files, std::FILE* errors);
+
+}  // namespace lumvex

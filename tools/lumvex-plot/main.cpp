@@ -1,0 +1,122 @@
+// lumvex-plot: the viewer's plot without a window, for batch work and for
+// machines without a display. Files load exactly as the Add-graph command
+// loads them and the picture is the canvas the window would show.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/surface.h"
+#include "graphs/recording_reader.h"
+#include "plot/format.h"
+#include "plot/geometry.h"
+#include "plot/render.h"
+#include "tools/lumvex-plot/export.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: lumvex-plot [options] FILE...\n"
+    "Draws up to five recordings (.raz, .zar) as the Lumvex viewer shows them and\n"
+    "writes the picture as PNG.\n"
+    "\n"
+    "Options:\n"
+    "  -o FILE          write the picture to FILE (default plot.png)\n"
+    "  --screen WxH     screen the window geometry is derived from (default 1920x1080)\n"
+    "  --line-width N   curve width in pixels: 1, 2 or 3 (default 2)\n"
+    "  --csv FILE       write the loaded points as CSV to FILE ('-' for standard output);\n"
+    "                   without -o only the CSV is written\n"
+    "  -h, --help       show this help\n"
+    "\n"
+    "Files load in the order given, into slots 1 to 5. A file that cannot be used is\n"
+    "reported on standard error with the viewer's own message and skipped; the\n"
+    "others are still drawn.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every file loaded completely\n"
+    "  1  a file was refused (sixth file, cannot be opened, unknown layout, read\n"
+    "     error) or cut to its first 30000 points; the rest were drawn\n"
+    "  2  bad command line\n"
+    "  3  no graph could be loaded, or an output file could not be written\n";
+
+bool ParseScreen(const char* text, lumvex::ScreenMetrics& m)
+{
+    int w = 0, h = 0;
+    char x = 0, tail = 0;
+    if (std::sscanf(text, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X'))
+        return false;
+    if (w < 1 || h < 1 || w > 16384 || h > 16384)
+        return false;
+    m.screenWidth = w;
+    m.screenHeight = h;
+    return true;
+}
+
+int Usage(const char* message)
+{
+    std::fprintf(stderr, "lumvex-plot: %s\nTry 'lumvex-plot --help'.\n", message);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    lumvex::ExportOptions options;
+    std::vector<std::filesystem::path> files;
+    bool pngGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                Usage((std::string(what) + " needs a value").c_str());
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "-o") {
+            const char* v = value("-o");
+            if (!v)
+                return 2;
+            options.pngPath = v;
+            pngGiven = true;
+        } else if (arg == "--screen") {
+            const char* v = value("--screen");
+            if (!v)
+                return 2;
+            if (!ParseScreen(v, options.screen))
+                return Usage("--screen takes WIDTHxHEIGHT, for example 1920x1080");
+        } else if (arg == "--line-width") {
+            const char* v = value("--line-width");
+            if (!v)
+                return 2;
+            if (std::strlen(v) != 1 || v[0] < '1' || v[0] > '3')
+                return Usage("--line-width takes 1, 2 or 3");
+            options.lineWidth = v[0] - '0';
+        } else if (arg == "--csv") {
+            const char* v = value("--csv");
+            if (!v)
+                return 2;
+            options.csvPath = v;
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i)
+                files.emplace_back(argv[i]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage(("unknown option " + std::string(arg)).c_str());
+        } else {
+            files.emplace_back(argv[i]);
+        }
+    }
+    if (files.empty())
+        return Usage("no recording given");
+    if (!options.csvPath.empty() && !pngGiven)
+        options.pngPath.clear();
+    return lumvex::RunExport(options, files, stderr);
+}
