@@ -111,6 +111,11 @@ public:
     void BitBlt(int x, int y, int w, int h, const Surface& src, int sx, int sy);
 
 private:
+    // Device-coordinate workers (64-bit so logical + origin cannot overflow).
+    void FillDevice(int64_t x, int64_t y, int64_t w, int64_t h, Pixel32 color);
+    void ThinLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel32 color);
+    void WideLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width, Pixel32 color);
+
     int width_;
     int height_;
     std::vector<Pixel32> pixels_;
@@ -125,5 +130,8 @@ private:
 // Writes the surface as an 8-bit RGB PNG. Same pixels, same bytes.
 // Returns false (and leaves no partial file) when the file cannot be written.
 bool WritePng(const Surface& surface, const char* path, int width = -1, int height = -1);
+// The same PNG bytes into `out` (replaced); for tests and pipes. The region is
+// the surface's top-left width x height pixels (-1: all of it).
+bool EncodePng(const Surface& surface, std::vector<uint8_t>& out, int width = -1, int height = -1);
 
 }  // namespace lumvex::canvas

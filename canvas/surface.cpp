@@ -1,0 +1,381 @@
+// Raster operations of the drawing surface. Platform-free on purpose: the text
+// and PNG parts live in their own files so this one builds anywhere.
+#include "canvas/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace lumvex::canvas {
+
+namespace {
+
+// Floor and ceiling of a / b for any signs, b != 0.
+constexpr int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+constexpr int64_t CeilDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) == (b < 0))) ++q;
+    return q;
+}
+
+int64_t ISqrt(int64_t v)
+{
+    if (v <= 0) return 0;
+    auto r = int64_t(std::sqrt(double(v)));
+    while (r * r > v) --r;
+    while ((r + 1) * (r + 1) <= v) ++r;
+    return r;
+}
+
+// Endpoints farther out than this are pulled in before rasterising, so the
+// 64-bit products below cannot overflow. Within it, pixels are exact.
+constexpr int64_t kExactRange = int64_t(1) << 20;
+
+bool InExactRange(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+{
+    return std::llabs(x0) <= kExactRange && std::llabs(y0) <= kExactRange &&
+           std::llabs(x1) <= kExactRange && std::llabs(y1) <= kExactRange;
+}
+
+// Cuts a far-reaching segment to the rectangle [lo, hi] x [lo, hiY] (Liang-Barsky)
+// and rounds the new ends to whole pixels. Returns false when nothing is left.
+bool PullIn(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1, double lo, double hiX, double hiY)
+{
+    double ax = double(x0), ay = double(y0);
+    double dx = double(x1) - ax, dy = double(y1) - ay;
+    double t0 = 0.0, t1 = 1.0;
+    auto edge = [&](double p, double q) {
+        if (p == 0.0) return q >= 0.0;
+        double r = q / p;
+        if (p < 0.0) {
+            if (r > t1) return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0) return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    if (!edge(-dx, ax - lo) || !edge(dx, hiX - ax) || !edge(-dy, ay - lo) || !edge(dy, hiY - ay))
+        return false;
+    x1 = std::llround(ax + t1 * dx);
+    y1 = std::llround(ay + t1 * dy);
+    x0 = std::llround(ax + t0 * dx);
+    y0 = std::llround(ay + t0 * dy);
+    return true;
+}
+
+}  // namespace
+
+Surface::Surface(int width, int height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(size_t(width_) * size_t(height_), kWhite)
+{
+}
+
+Pixel32 Surface::PixelAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    return pixels_[size_t(y) * size_t(width_) + size_t(x)];
+}
+
+void Surface::FillDevice(int64_t x, int64_t y, int64_t w, int64_t h, Pixel32 color)
+{
+    // A negative extent reaches back from the corner, as GDI's rectangles do.
+    if (w < 0) { x += w; w = -w; }
+    if (h < 0) { y += h; h = -h; }
+    int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + w, width_);
+    int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + h, height_);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int64_t row = y0; row < y1; ++row) {
+        Pixel32* p = pixels_.data() + row * width_;
+        std::fill(p + x0, p + x1, color);
+    }
+}
+
+void Surface::PatBlt(int x, int y, int w, int h)
+{
+    FillDevice(int64_t(x) + origin_.x, int64_t(y) + origin_.y, w, h, kWhite);
+}
+
+void Surface::FillRect(int x, int y, int w, int h, Pixel32 color)
+{
+    FillDevice(int64_t(x) + origin_.x, int64_t(y) + origin_.y, w, h, color);
+}
+
+void Surface::LineTo(int x, int y)
+{
+    int64_t x0 = int64_t(pos_.x) + origin_.x, y0 = int64_t(pos_.y) + origin_.y;
+    int64_t x1 = int64_t(x) + origin_.x, y1 = int64_t(y) + origin_.y;
+    pos_ = {x, y};
+    Pixel32 color = ToPixel(pen_.color);
+    if (pen_.width <= 1)
+        ThinLine(x0, y0, x1, y1, color);
+    else
+        WideLine(x0, y0, x1, y1, pen_.width, color);
+}
+
+// One-pixel lines follow GDI's cosmetic-line (grid intersection quantisation)
+// rule: in an x-major line each column gets the pixel nearest to the ideal
+// line, a tie between two pixels going to the upper one; in a y-major line each
+// row gets the nearest pixel, a tie going to the left one. The first pixel is
+// drawn, the last is not. Clipping only narrows the steps walked, so a clipped
+// line lights exactly the pixels of the unclipped one that are on the surface.
+void Surface::ThinLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel32 color)
+{
+    if (x0 == x1 && y0 == y1) return;
+    if (!InExactRange(x0, y0, x1, y1)) {
+        // Only far-off endpoints get here; keep the end pixel excluded by
+        // leaving the end well outside the surface.
+        double margin = 4.0;
+        if (!PullIn(x0, y0, x1, y1, -margin, width_ + margin, height_ + margin)) return;
+        if (x0 == x1 && y0 == y1) return;
+    }
+    // Trivially off the surface: the bounding box misses it.
+    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width_ || std::max(y0, y1) < 0 ||
+        std::min(y0, y1) >= height_)
+        return;
+
+    int64_t dx = x1 - x0, dy = y1 - y0;
+    bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    // Walk along the major axis: step k in [0, n) puts the major coordinate at
+    // m0 + s * k and the minor one at n0 + ceil((2k * dMinor - n) / 2n).
+    int64_t m0 = xMajor ? x0 : y0, n0 = xMajor ? y0 : x0;
+    int64_t dMajor = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
+    int64_t s = dMajor > 0 ? 1 : -1;
+    int64_t n = std::llabs(dMajor);
+    int64_t majorLimit = xMajor ? width_ : height_;
+    int64_t minorLimit = xMajor ? height_ : width_;
+
+    // Steps whose major coordinate lies on the surface.
+    int64_t kLo = 0, kHi = n - 1;
+    if (s > 0) {
+        kLo = std::max(kLo, -m0);
+        kHi = std::min(kHi, majorLimit - 1 - m0);
+    } else {
+        kLo = std::max(kLo, m0 - (majorLimit - 1));
+        kHi = std::min(kHi, m0);
+    }
+    // Steps whose minor coordinate lies on the surface (the minor coordinate is
+    // monotonic in k, so the bounds come from solving the rounding for k).
+    if (dMinor != 0) {
+        // minor(k) >= v  <=>  2k*dMinor - n > (v - n0 - 1) * 2n  (ceil rule)
+        auto firstAtLeast = [&](int64_t v) {  // for dMinor > 0
+            return FloorDiv((v - n0 - 1) * 2 * n + n, 2 * dMinor) + 1;
+        };
+        auto firstAtMost = [&](int64_t v) {  // for dMinor < 0: minor(k) <= v
+            // 2k*dMinor - n <= (v - n0) * 2n
+            return CeilDiv((v - n0) * 2 * n + n, 2 * dMinor);
+        };
+        if (dMinor > 0) {
+            kLo = std::max(kLo, firstAtLeast(0));
+            kHi = std::min(kHi, firstAtLeast(minorLimit) - 1);
+        } else {
+            kLo = std::max(kLo, firstAtMost(minorLimit - 1));
+            kHi = std::min(kHi, firstAtMost(-1) - 1);
+        }
+    } else if (n0 < 0 || n0 >= minorLimit) {
+        return;
+    }
+    if (kLo > kHi) return;
+
+    Pixel32* bits = pixels_.data();
+    int64_t stride = width_;
+    if (dMinor == 0) {
+        if (xMajor) {
+            int64_t a = m0 + s * kLo, b = m0 + s * kHi;
+            Pixel32* row = bits + n0 * stride;
+            std::fill(row + std::min(a, b), row + std::max(a, b) + 1, color);
+        } else {
+            for (int64_t k = kLo; k <= kHi; ++k) bits[(m0 + s * k) * stride + n0] = color;
+        }
+        return;
+    }
+
+    // minor(k) = n0 + q with q = ceil(num / den), num = 2k*dMinor - n, den = 2n;
+    // keep r = q*den - num in [0, den) while k advances.
+    int64_t den = 2 * n;
+    int64_t num = 2 * kLo * dMinor - n;
+    int64_t q = CeilDiv(num, den);
+    int64_t r = q * den - num;
+    int64_t stepNum = 2 * dMinor;
+    int64_t major = m0 + s * kLo;
+    int64_t majorStep = xMajor ? s : s * stride;
+    int64_t minorStep = xMajor ? stride : 1;
+    Pixel32* p = xMajor ? bits + (n0 + q) * stride + major : bits + major * stride + (n0 + q);
+    for (int64_t k = kLo;;) {
+        *p = color;
+        if (++k > kHi) break;
+        p += majorStep;
+        r -= stepNum;
+        while (r < 0) { r += den; p += minorStep; }
+        while (r >= den) { r -= den; p -= minorStep; }
+    }
+}
+
+// Wide pens are drawn with round ends: a pixel is lit when its sample point
+// lies within width / 2 of the segment, boundary included. Odd widths sample
+// at the pixel's own coordinates (the line runs through pixel centres, so
+// width 3 lights the row above and below); even widths sample half a pixel to
+// the right and below, so the pen runs along pixel corners and width 2 lights
+// the row above the line and the line's own row. Everything below works in
+// doubled coordinates to keep those half pixels integral.
+void Surface::WideLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width, Pixel32 color)
+{
+    const int64_t w = width;
+    if (!InExactRange(x0, y0, x1, y1)) {
+        double margin = double(w) + 4.0;
+        if (!PullIn(x0, y0, x1, y1, -margin, width_ + margin, height_ + margin)) return;
+    }
+    // Pixels the pen can reach: within w/2 of the bounding box.
+    const int64_t reach = w / 2 + 1;
+    int64_t left = std::max<int64_t>(std::min(x0, x1) - reach, 0);
+    int64_t right = std::min<int64_t>(std::max(x0, x1) + reach, int64_t(width_) - 1);
+    int64_t top = std::max<int64_t>(std::min(y0, y1) - reach, 0);
+    int64_t bottom = std::min<int64_t>(std::max(y0, y1) + reach, int64_t(height_) - 1);
+    if (left > right || top > bottom) return;
+
+    const int64_t e = (w % 2 == 0) ? 1 : 0;  // sample offset, doubled units
+    const int64_t r2 = w * w;                // squared radius, doubled units
+    const int64_t ax = 2 * x0, ay = 2 * y0, bx = 2 * x1, by = 2 * y1;
+    const int64_t ddx = bx - ax, ddy = by - ay;
+    const int64_t len2 = ddx * ddx + ddy * ddy;
+    const double reachK = double(w) * std::sqrt(double(len2));
+    // |cross| <= w * |D|, exactly when the square fits in 64 bits.
+    const bool squareFits = len2 < (int64_t(1) << 62) / r2;
+    auto withinStrip = [&](int64_t cross) {
+        if (squareFits && std::llabs(cross) < (int64_t(1) << 31)) return cross * cross <= r2 * len2;
+        return std::fabs(double(cross)) <= reachK;
+    };
+
+    Pixel32* bits = pixels_.data();
+    for (int64_t py = top; py <= bottom; ++py) {
+        const int64_t sy = 2 * py + e;
+        int64_t lo = INT64_MAX, hi = INT64_MIN;
+        auto disc = [&](int64_t cx, int64_t cy) {
+            int64_t d = sy - cy;
+            int64_t rest = r2 - d * d;
+            if (rest < 0) return;
+            int64_t m = ISqrt(rest);
+            lo = std::min(lo, CeilDiv(cx - m - e, 2));
+            hi = std::max(hi, FloorDiv(cx + m - e, 2));
+        };
+        disc(ax, ay);
+        disc(bx, by);
+        if (len2 != 0) {
+            // Sample point S = (2px + e, sy); with u = S - A the pixel is in the
+            // strip when 0 <= u.D <= |D|^2 and |u x D| <= w |D|.
+            const int64_t uy = sy - ay;
+            // u.D = 2*ddx*px + dotC
+            const int64_t dotC = (e - ax) * ddx + uy * ddy;
+            int64_t sLo = INT64_MIN, sHi = INT64_MAX;
+            bool empty = false;
+            if (ddx == 0) {
+                empty = dotC < 0 || dotC > len2;
+            } else if (ddx > 0) {
+                sLo = CeilDiv(-dotC, 2 * ddx);
+                sHi = FloorDiv(len2 - dotC, 2 * ddx);
+            } else {
+                sLo = CeilDiv(len2 - dotC, 2 * ddx);
+                sHi = FloorDiv(-dotC, 2 * ddx);
+            }
+            // u x D = 2*ddy*px + crossC
+            const int64_t crossC = (e - ax) * ddy - uy * ddx;
+            if (!empty) {
+                if (ddy == 0) {
+                    empty = !withinStrip(crossC);
+                } else {
+                    double a = 2.0 * double(ddy);
+                    double p = (-reachK - double(crossC)) / a;
+                    double q = (reachK - double(crossC)) / a;
+                    if (p > q) std::swap(p, q);
+                    // Clamp the estimate to the row before trusting it.
+                    p = std::clamp(p, double(left) - 2.0, double(right) + 2.0);
+                    q = std::clamp(q, double(left) - 2.0, double(right) + 2.0);
+                    int64_t cLo = int64_t(std::ceil(p)), cHi = int64_t(std::floor(q));
+                    auto in = [&](int64_t px) { return withinStrip(2 * ddy * px + crossC); };
+                    // The estimate can be off by rounding; settle it exactly.
+                    while (in(cLo - 1) && cLo - 1 >= left - 2) --cLo;
+                    while (cLo <= cHi && !in(cLo)) ++cLo;
+                    while (in(cHi + 1) && cHi + 1 <= right + 2) ++cHi;
+                    while (cHi >= cLo && !in(cHi)) --cHi;
+                    if (cLo > cHi) {
+                        empty = true;
+                    } else {
+                        sLo = std::max(sLo, cLo);
+                        sHi = std::min(sHi, cHi);
+                    }
+                }
+            }
+            if (!empty && sLo <= sHi) {
+                lo = std::min(lo, sLo);
+                hi = std::max(hi, sHi);
+            }
+        }
+        lo = std::max(lo, left);
+        hi = std::min(hi, right);
+        if (lo > hi) continue;
+        Pixel32* row = bits + py * width_;
+        std::fill(row + lo, row + hi + 1, color);
+    }
+}
+
+Size Surface::GetTextExtent(std::u16string_view text) const
+{
+    if (!font_) return {0, 0};
+    return font_->Extent(text);
+}
+
+void Surface::TextOut(int x, int y, std::u16string_view text)
+{
+    if (!font_) return;
+    int64_t dx = int64_t(x) + origin_.x, dy = int64_t(y) + origin_.y;
+    // Far-off text cannot reach the surface; keeps the int offsets below sane.
+    if (std::llabs(dx) > kExactRange || std::llabs(dy) > kExactRange) return;
+    if (bkMode_ == BkMode::Opaque) {
+        Size extent = font_->Extent(text);
+        FillDevice(dx, dy, extent.cx, extent.cy, ToPixel(bkColor_));
+    }
+    font_->Draw(*this, int(dx), int(dy), text);
+}
+
+void Surface::BitBlt(int x, int y, int w, int h, const Surface& src, int sx, int sy)
+{
+    if (w <= 0 || h <= 0) return;
+    int64_t tx = int64_t(x) + origin_.x, ty = int64_t(y) + origin_.y;
+    int64_t fx = int64_t(sx) + src.origin_.x, fy = int64_t(sy) + src.origin_.y;
+    int64_t cw = w, ch = h;
+    // Trim the rectangle so both its source and its target lie on their surfaces.
+    auto trimStart = [](int64_t& a, int64_t& b, int64_t& len) {
+        int64_t cut = std::max<int64_t>({0, -a, -b});
+        a += cut;
+        b += cut;
+        len -= cut;
+    };
+    trimStart(tx, fx, cw);
+    trimStart(ty, fy, ch);
+    cw = std::min({cw, int64_t(width_) - tx, int64_t(src.width_) - fx});
+    ch = std::min({ch, int64_t(height_) - ty, int64_t(src.height_) - fy});
+    if (cw <= 0 || ch <= 0) return;
+
+    const Pixel32* from = src.pixels_.data();
+    Pixel32* to = pixels_.data();
+    // A copy within one surface may overlap: walk rows so no source row is
+    // overwritten before it is read, and move each row with memmove.
+    bool upward = (&src == this) && ty > fy;
+    for (int64_t i = 0; i < ch; ++i) {
+        int64_t row = upward ? ch - 1 - i : i;
+        std::memmove(to + (ty + row) * width_ + tx, from + (fy + row) * src.width_ + fx,
+                     size_t(cw) * sizeof(Pixel32));
+    }
+}
+
+}  // namespace lumvex::canvas

@@ -1,0 +1,457 @@
+// Fills, lines and copies, checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "canvas/surface.h"
+
+namespace lumvex::canvas {
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+constexpr Pixel32 kRed = Pixel(223, 0, 0);
+
+// The surface as rows of '#' (not white) and '.' (white).
+std::string Art(const Surface& s)
+{
+    std::string out;
+    for (int y = 0; y < s.Height(); ++y) {
+        for (int x = 0; x < s.Width(); ++x) out += s.PixelAt(x, y) == kWhite ? '.' : '#';
+        out += '\n';
+    }
+    return out;
+}
+
+// Device pixels that are not white, shifted back by (ox, oy).
+Pixels Lit(const Surface& s, int ox = 0, int oy = 0)
+{
+    Pixels lit;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x)
+            if (s.PixelAt(x, y) != kWhite) lit.insert({x - ox, y - oy});
+    return lit;
+}
+
+// Draws one segment on a surface large enough to hold it whole, origin in the middle.
+Pixels Line(Point a, Point b, int width = 1, int half = 40)
+{
+    Surface s(2 * half + 1, 2 * half + 1);
+    s.SetViewportOrg(half, half);
+    s.SelectPen({width, Rgb(0, 0, 0)});
+    s.MoveTo(a.x, a.y);
+    s.LineTo(b.x, b.y);
+    return Lit(s, half, half);
+}
+
+// --- fills ---------------------------------------------------------------
+
+TEST(SurfaceFill, NewSurfaceIsWhiteAndOutOfRangeReadsZero)
+{
+    Surface s(3, 2);
+    EXPECT_EQ(s.Width(), 3);
+    EXPECT_EQ(s.Height(), 2);
+    EXPECT_EQ(s.Stride(), 3);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(s.PixelAt(x, y), 0xFFFFFFFFu);
+    EXPECT_EQ(s.PixelAt(-1, 0), 0u);
+    EXPECT_EQ(s.PixelAt(3, 0), 0u);
+    EXPECT_EQ(s.PixelAt(0, 2), 0u);
+}
+
+TEST(SurfaceFill, ColourLayoutIsRedInBitsSixteenToTwentyThree)
+{
+    EXPECT_EQ(ToPixel(Rgb(0x12, 0x34, 0x56)), 0xFF123456u);
+    Surface s(2, 2);
+    s.SelectPen({1, Rgb(0x12, 0x34, 0x56)});
+    s.MoveTo(0, 1);
+    s.LineTo(2, 1);
+    EXPECT_EQ(s.Bits()[1 * s.Stride() + 0], 0xFF123456u);
+    EXPECT_EQ(s.Bits()[1 * s.Stride() + 1], 0xFF123456u);
+}
+
+TEST(SurfaceFill, FillRectHonoursOriginAndClips)
+{
+    struct Case {
+        const char* name;
+        Point origin;
+        int x, y, w, h;
+        const char* art;
+    };
+    const Case cases[] = {
+        {"plain", {0, 0}, 1, 1, 2, 3, "....\n.##.\n.##.\n.##.\n"},
+        {"origin moves it", {2, 1}, 0, 0, 1, 2, "....\n..#.\n..#.\n....\n"},
+        {"cut at the top left", {0, 0}, -5, -5, 6, 7, "#...\n#...\n....\n....\n"},
+        {"cut at the bottom right", {-1, 0}, 3, 2, 100, 100, "....\n....\n..##\n..##\n"},
+        {"negative extents reach back", {0, 0}, 3, 2, -2, -1, "....\n.##.\n....\n....\n"},
+        {"entirely off", {0, 0}, 4, 0, 3, 3, "....\n....\n....\n....\n"},
+        {"empty", {0, 0}, 1, 1, 0, 3, "....\n....\n....\n....\n"},
+    };
+    for (const Case& c : cases) {
+        Surface s(4, 4);
+        s.SetViewportOrg(c.origin.x, c.origin.y);
+        s.FillRect(c.x, c.y, c.w, c.h, kRed);
+        EXPECT_EQ(Art(s), c.art) << c.name;
+    }
+}
+
+TEST(SurfaceFill, PatBltFillsWithWhiteOverAnyColour)
+{
+    Surface s(4, 3);
+    s.FillRect(0, 0, 4, 3, kRed);
+    s.SetViewportOrg(1, 1);
+    s.PatBlt(-1, -1, 2, 5);  // device columns 0..1, all rows
+    EXPECT_EQ(Art(s), "..##\n..##\n..##\n");
+    EXPECT_EQ(s.PixelAt(0, 2), kWhite);
+    EXPECT_EQ(s.PixelAt(2, 2), kRed);
+}
+
+// --- one-pixel lines -----------------------------------------------------
+
+TEST(ThinLine, EndPixelExcludedAndTiesGoUpOrLeft)
+{
+    struct Case {
+        const char* name;
+        Point a, b;
+        Pixels want;
+    };
+    const Case cases[] = {
+        {"right", {0, 0}, {4, 0}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        {"left", {4, 0}, {0, 0}, {{4, 0}, {3, 0}, {2, 0}, {1, 0}}},
+        {"down", {0, 0}, {0, 3}, {{0, 0}, {0, 1}, {0, 2}}},
+        {"up", {0, 3}, {0, 0}, {{0, 3}, {0, 2}, {0, 1}}},
+        {"zero length", {2, 1}, {2, 1}, {}},
+        {"one step", {0, 0}, {1, 0}, {{0, 0}}},
+        {"diagonal", {0, 0}, {3, 3}, {{0, 0}, {1, 1}, {2, 2}}},
+        {"anti-diagonal", {0, 0}, {3, -3}, {{0, 0}, {1, -1}, {2, -2}}},
+        {"diagonal back", {3, 3}, {0, 0}, {{3, 3}, {2, 2}, {1, 1}}},
+        // y = k/2: the half-way columns take the upper pixel.
+        {"shallow ties", {0, 0}, {4, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {"shallow ties backward", {4, 2}, {0, 0}, {{4, 2}, {3, 1}, {2, 1}, {1, 0}}},
+        {"shallow rising ties", {0, 0}, {4, -2}, {{0, 0}, {1, -1}, {2, -1}, {3, -2}}},
+        // x = k/2: the half-way rows take the left pixel.
+        {"steep ties", {0, 0}, {2, 4}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+        {"steep ties leftward", {0, 0}, {-2, 4}, {{0, 0}, {-1, 1}, {-1, 2}, {-2, 3}}},
+        {"shallow no ties", {0, 0}, {5, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+        {"steep no ties", {0, 0}, {-2, -5}, {{0, 0}, {0, -1}, {-1, -2}, {-1, -3}, {-2, -4}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Line(c.a, c.b), c.want) << c.name;
+}
+
+TEST(ThinLine, WidthZeroDrawsLikeWidthOne)
+{
+    EXPECT_EQ(Line({-7, 3}, {9, -2}, 0), Line({-7, 3}, {9, -2}, 1));
+}
+
+// The rule written out directly: along the major axis, each step's minor
+// coordinate is the nearest one to the ideal line, ties to the smaller.
+Pixels ReferenceThin(Point a, Point b)
+{
+    Pixels out;
+    int dx = b.x - a.x, dy = b.y - a.y;
+    int n = std::max(std::abs(dx), std::abs(dy));
+    for (int k = 0; k < n; ++k) {
+        // Exact rational position of the minor coordinate: num / n.
+        auto nearest = [&](int start, int d) {
+            long num = long(start) * n + long(k) * d;
+            // Smallest integer m with |m - num/n| <= 1/2: m = ceil(num/n - 1/2).
+            long twice = 2 * num - n;
+            long m = twice >= 0 ? (twice + 2 * n - 1) / (2 * n) : -((-twice) / (2 * n));
+            return int(m);
+        };
+        if (std::abs(dx) >= std::abs(dy))
+            out.insert({a.x + (dx > 0 ? k : -k), nearest(a.y, dy)});
+        else
+            out.insert({nearest(a.x, dx), a.y + (dy > 0 ? k : -k)});
+    }
+    return out;
+}
+
+TEST(ThinLine, EveryOctantMatchesTheRule)
+{
+    for (int dx = -9; dx <= 9; ++dx)
+        for (int dy = -9; dy <= 9; ++dy) {
+            Point a{dx % 3, dy % 2}, b{a.x + dx, a.y + dy};
+            EXPECT_EQ(Line(a, b), ReferenceThin(a, b)) << dx << "," << dy;
+        }
+}
+
+TEST(ThinLine, ClippedLineLightsTheSamePixelsAsTheWholeLine)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(-60, 60);
+    for (int i = 0; i < 2000; ++i) {
+        Point a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)};
+        if (i % 5 == 0) b.y = a.y;  // horizontal and vertical ones too
+        if (i % 7 == 0) b.x = a.x;
+        Pixels whole = Line(a, b, 1, 60);
+        // A 13 x 9 window whose device (0, 0) is logical (-4, 3).
+        Surface small(13, 9);
+        small.SetViewportOrg(4, -3);
+        small.MoveTo(a.x, a.y);
+        small.LineTo(b.x, b.y);
+        Pixels want;
+        for (auto [x, y] : whole)
+            if (x >= -4 && x < 9 && y >= 3 && y < 12) want.insert({x, y});
+        ASSERT_EQ(Lit(small, 4, -3), want) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+    }
+}
+
+TEST(ThinLine, FarEndpointsAreClippedNotOverflowed)
+{
+    Surface s(16, 8);
+    s.MoveTo(INT_MIN, 5);
+    s.LineTo(INT_MAX, 5);
+    s.MoveTo(INT_MIN, INT_MIN);
+    s.LineTo(INT_MAX, INT_MAX);
+    Pixels want;
+    for (int x = 0; x < 16; ++x) want.insert({x, 5});
+    for (int i = 0; i < 8; ++i) want.insert({i, i});
+    EXPECT_EQ(Lit(s), want);
+
+    // Far away and off the surface: nothing.
+    Surface t(4, 4);
+    t.MoveTo(-2000000000, 10);
+    t.LineTo(2000000000, 10);
+    t.MoveTo(1 << 30, 1 << 30);
+    t.LineTo(1 << 29, 1 << 30);
+    EXPECT_EQ(Lit(t), Pixels{});
+}
+
+TEST(ThinLine, CurrentPositionFollowsTheLineAndOriginApplies)
+{
+    Surface s(6, 3);
+    s.SetViewportOrg(1, 1);
+    s.MoveTo(-1, -1);
+    EXPECT_EQ(s.CurrentPosition(), (Point{-1, -1}));
+    s.LineTo(2, -1);
+    s.LineTo(2, 1);
+    EXPECT_EQ(s.CurrentPosition(), (Point{2, 1}));
+    EXPECT_EQ(Art(s), "####..\n...#..\n......\n");
+}
+
+// --- wide lines ----------------------------------------------------------
+
+TEST(WideLine, ShapesOfWidthsTwoAndThree)
+{
+    struct Case {
+        const char* name;
+        int width;
+        Point a, b;
+        const char* art;  // 9 x 5 surface, origin at device (2, 2)
+    };
+    const Case cases[] = {
+        {"width 3 runs through pixel centres, round ends one pixel out", 3, {0, 0}, {4, 0},
+         ".........\n"
+         ".#######.\n"
+         ".#######.\n"
+         ".#######.\n"
+         ".........\n"},
+        {"width 3 dot", 3, {0, 0}, {0, 0},
+         ".........\n"
+         ".###.....\n"
+         ".###.....\n"
+         ".###.....\n"
+         ".........\n"},
+        {"start mark: 3 wide from -1 to 1", 3, {-1, 0}, {1, 0},
+         ".........\n"
+         "#####....\n"
+         "#####....\n"
+         "#####....\n"
+         ".........\n"},
+        {"width 3 vertical", 3, {3, -1}, {3, 1},
+         "....###..\n"
+         "....###..\n"
+         "....###..\n"
+         "....###..\n"
+         "....###..\n"},
+        {"width 2 runs along pixel corners: the row above and its own", 2, {0, 0}, {4, 0},
+         ".........\n"
+         ".######..\n"
+         ".######..\n"
+         ".........\n"
+         ".........\n"},
+        {"width 2 dot", 2, {0, 0}, {0, 0},
+         ".........\n"
+         ".##......\n"
+         ".##......\n"
+         ".........\n"
+         ".........\n"},
+        {"width 2 vertical: the column left and its own", 2, {3, -2}, {3, 1},
+         "....##...\n"
+         "....##...\n"
+         "....##...\n"
+         "....##...\n"
+         ".........\n"},
+        {"width 3 diagonal", 3, {0, 0}, {2, 2},
+         ".........\n"
+         ".###.....\n"
+         ".####....\n"
+         ".#####...\n"
+         "..####...\n"},
+    };
+    for (const Case& c : cases) {
+        Surface s(9, 5);
+        s.SetViewportOrg(2, 2);
+        s.SelectPen({c.width, Rgb(0, 0, 223)});
+        s.MoveTo(c.a.x, c.a.y);
+        s.LineTo(c.b.x, c.b.y);
+        EXPECT_EQ(Art(s), c.art) << c.name;
+        EXPECT_EQ(s.CurrentPosition(), c.b) << c.name;
+    }
+}
+
+// The definition: sample point within width / 2 of the segment, boundary
+// included; odd widths sample at the pixel, even ones half a pixel right and down.
+Pixels ReferenceWide(Point a, Point b, int width, int half)
+{
+    Pixels out;
+    double e = width % 2 == 0 ? 0.5 : 0.0;
+    double r2 = double(width) * width / 4.0;
+    double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    for (int py = -half; py <= half; ++py)
+        for (int px = -half; px <= half; ++px) {
+            double sx = px + e - a.x, sy = py + e - a.y;
+            double t = len2 == 0 ? 0 : std::clamp((sx * dx + sy * dy) / len2, 0.0, 1.0);
+            double ex = sx - t * dx, ey = sy - t * dy;
+            // All inputs are small multiples of 1/2; the 1e-9 only absorbs the division.
+            if (ex * ex + ey * ey <= r2 + 1e-9) out.insert({px, py});
+        }
+    return out;
+}
+
+TEST(WideLine, RandomSegmentsMatchTheDefinition)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(-25, 25);
+    for (int width : {2, 3, 4, 5, 8}) {
+        for (int i = 0; i < 300; ++i) {
+            Point a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)};
+            if (i % 6 == 0) b = {a.x + coord(rng) / 8, a.y + coord(rng) / 8};  // short ones
+            ASSERT_EQ(Line(a, b, width, 31), ReferenceWide(a, b, width, 31))
+                << "width " << width << ": " << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+        }
+    }
+}
+
+TEST(WideLine, ClippedEqualsWholeAndFarEndsAreSafe)
+{
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> coord(-30, 30);
+    for (int i = 0; i < 500; ++i) {
+        Point a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)};
+        Pixels whole = Line(a, b, 3, 35);
+        Surface small(7, 5);
+        small.SetViewportOrg(2, 1);
+        small.SelectPen({3, Rgb(0, 0, 0)});
+        small.MoveTo(a.x, a.y);
+        small.LineTo(b.x, b.y);
+        Pixels want;
+        for (auto [x, y] : whole)
+            if (x >= -2 && x < 5 && y >= -1 && y < 4) want.insert({x, y});
+        ASSERT_EQ(Lit(small, 2, 1), want);
+    }
+
+    Surface s(10, 6);
+    s.SelectPen({3, Rgb(0, 0, 0)});
+    s.MoveTo(INT_MIN, 2);
+    s.LineTo(INT_MAX, 2);
+    EXPECT_EQ(Art(s), "..........\n##########\n##########\n##########\n..........\n..........\n");
+}
+
+TEST(WideLine, PolylineJoinsAreRoundAndColourIsThePens)
+{
+    Surface s(8, 8);
+    s.SetViewportOrg(1, 1);
+    s.SelectPen({3, Rgb(223, 0, 0)});
+    s.MoveTo(0, 0);
+    s.LineTo(5, 0);
+    s.LineTo(5, 5);
+    EXPECT_EQ(Art(s),
+              "########\n"
+              "########\n"
+              "########\n"
+              ".....###\n"
+              ".....###\n"
+              ".....###\n"
+              ".....###\n"
+              ".....###\n");
+    EXPECT_EQ(s.PixelAt(6, 6), kRed);
+}
+
+// --- copies --------------------------------------------------------------
+
+Surface Numbered(int w, int h)
+{
+    Surface s(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s.Bits()[y * w + x] = Pixel(uint8_t(x), uint8_t(y), 7);
+    return s;
+}
+
+TEST(BitBlt, SourceCornerIsInTheSourcesLogicalCoordinates)
+{
+    Surface src = Numbered(6, 5);
+    src.SetViewportOrg(2, 3);
+    Surface dst(4, 4);
+    dst.SetViewportOrg(1, 0);
+    // Source logical (-1, -2) is its pixel (1, 1); target logical (0, 1) is pixel (1, 1).
+    dst.BitBlt(0, 1, 2, 2, src, -1, -2);
+    EXPECT_EQ(dst.PixelAt(1, 1), Pixel(1, 1, 7));
+    EXPECT_EQ(dst.PixelAt(2, 1), Pixel(2, 1, 7));
+    EXPECT_EQ(dst.PixelAt(1, 2), Pixel(1, 2, 7));
+    EXPECT_EQ(dst.PixelAt(2, 2), Pixel(2, 2, 7));
+    EXPECT_EQ(Art(dst), "....\n.##.\n.##.\n....\n");
+}
+
+TEST(BitBlt, ClipsAtBothEnds)
+{
+    struct Case {
+        const char* name;
+        int x, y, w, h, sx, sy;
+        Point firstTarget, firstSource;  // top-left pixel copied, if any
+        const char* art;
+    };
+    const Case cases[] = {
+        {"source starts left of its surface", 0, 0, 3, 2, -2, 0, {2, 0}, {0, 0},
+         "..#.\n..#.\n....\n"},
+        {"target starts above this surface", 1, -1, 2, 3, 0, 0, {1, 0}, {0, 1},
+         ".##.\n.##.\n....\n"},
+        {"source runs past its right edge", 0, 0, 9, 1, 4, 2, {0, 0}, {4, 2}, "#...\n....\n....\n"},
+        {"target runs past its bottom edge", 3, 1, 5, 5, 0, 0, {3, 1}, {0, 0}, "....\n...#\n...#\n"},
+        {"nothing overlaps", 0, 0, 2, 2, 5, 0, {-1, -1}, {0, 0}, "....\n....\n....\n"},
+    };
+    Surface src = Numbered(5, 3);
+    for (const Case& c : cases) {
+        Surface dst(4, 3);
+        dst.BitBlt(c.x, c.y, c.w, c.h, src, c.sx, c.sy);
+        EXPECT_EQ(Art(dst), c.art) << c.name;
+        if (c.firstTarget.x >= 0) {
+            EXPECT_EQ(dst.PixelAt(c.firstTarget.x, c.firstTarget.y),
+                      src.PixelAt(c.firstSource.x, c.firstSource.y))
+                << c.name;
+        }
+    }
+}
+
+TEST(BitBlt, OverlappingCopyWithinOneSurface)
+{
+    for (int shift : {-2, -1, 1, 2}) {
+        Surface s = Numbered(7, 7);
+        Surface before = Numbered(7, 7);
+        s.BitBlt(2 + shift, 2 + shift, 3, 3, s, 2, 2);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                ASSERT_EQ(s.PixelAt(2 + shift + x, 2 + shift + y), before.PixelAt(2 + x, 2 + y))
+                    << "shift " << shift << " at " << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace lumvex::canvas
