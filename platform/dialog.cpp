@@ -41,6 +41,7 @@ const MessageEntry* FindEntry(const MessageMap* map, Message message, uint32_t i
 }
 
 const MessageMap* CmdTarget::GetMessageMap() const { return &kCmdTargetMap; }
+const MessageMap* CmdTarget::StaticMessageMap() { return &kCmdTargetMap; }
 
 bool CmdTarget::OnCmdMsg(uint32_t id)
 {
@@ -60,12 +61,14 @@ App::~App()
 }
 App* App::Current() { return g_app; }
 const MessageMap* App::GetMessageMap() const { return &kAppMap; }
+const MessageMap* App::StaticMessageMap() { return &kAppMap; }
 
 // ---------------------------------------------------------------------------
 Dialog::Dialog(const DialogTemplate& tmpl, Dialog* parent) : template_(tmpl), parent_(parent) {}
 Dialog::~Dialog() = default;
 
 const MessageMap* Dialog::GetMessageMap() const { return &kDialogMap; }
+const MessageMap* Dialog::StaticMessageMap() { return &kDialogMap; }
 
 intptr_t Dialog::DoModal()
 {
@@ -83,6 +86,10 @@ intptr_t Dialog::DoModal()
     host_.reset();
     return result;
 }
+
+void Dialog::AttachHost(std::unique_ptr<DialogHost> host) { host_ = std::move(host); }
+
+std::unique_ptr<DialogHost> Dialog::DetachHost() { return std::move(host_); }
 
 void Dialog::EndDialog(intptr_t result)
 {
@@ -188,6 +195,8 @@ intptr_t FileDialog::DoModal()
     FileChoice choice;
     if (!owner->Host()->ChooseFileToOpen(filter, choice))
         return kIdCancel;
+    if (choice.fileName.empty())
+        choice.fileName = choice.path.filename().u16string();
     choice_ = std::move(choice);
     return kIdOk;
 }

@@ -120,6 +120,7 @@ class CmdTarget {
 public:
     virtual ~CmdTarget() = default;
     virtual const MessageMap* GetMessageMap() const;
+    static const MessageMap* StaticMessageMap();
     // Runs the handler of a command; false when no table names it.
     bool OnCmdMsg(uint32_t id);
 };
@@ -137,6 +138,7 @@ public:
     virtual bool InitInstance() { return true; }
     virtual int ExitInstance() { return 0; }
     const MessageMap* GetMessageMap() const override;
+    static const MessageMap* StaticMessageMap();
 
     // The command ID_HELP: there is no help file, so it shows nothing.
     void OnHelp() {}
@@ -174,6 +176,8 @@ public:
     virtual void OnCancel() { EndDialog(kIdCancel); }
 
     const MessageMap* GetMessageMap() const override;
+    // A derived class's table names this as its base.
+    static const MessageMap* StaticMessageMap();
     const DialogTemplate& Template() const { return template_; }
     Dialog* Parent() const { return parent_; }
 
@@ -193,6 +197,10 @@ public:
     void EndWaitCursor();
     bool HasWindow() const { return host_ != nullptr; }
     DialogHost* Host() const { return host_.get(); }
+    // For drivers that open the window without a modal run (the headless test
+    // driver); DoModal does both itself.
+    void AttachHost(std::unique_ptr<DialogHost> host);
+    std::unique_ptr<DialogHost> DetachHost();
 
     // Valid only while the paint handler runs: the client area's surface, in
     // a fresh drawing state (white background colour, opaque, no font, origin

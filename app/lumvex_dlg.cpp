@@ -1,0 +1,266 @@
+#include "app/lumvex_dlg.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "app/about_dlg.h"
+#include "plot/format.h"
+#include "plot/geometry.h"
+#include "plot/render.h"
+#include "res/dialogs.h"
+#include "res/resource.h"
+
+namespace lumvex {
+
+using namespace std::literals;
+using platform::Message;
+
+namespace {
+
+constexpr std::u16string_view kEmptyText = u"Нет загруженных графиков.";
+constexpr std::u16string_view kFullText = u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.";
+constexpr std::u16string_view kFullCaption = u"Внимание!";
+constexpr std::u16string_view kOpenFailedText = u"Не удалось открыть файл.";
+constexpr std::u16string_view kOpenFailedCaption = u"Ошибка!";
+// A raw filter list: description and pattern, each NUL-ended, and a final NUL.
+constexpr std::u16string_view kRecordingFilter =
+    u"Файлы сохранённых разрядов *.raz\0*.raz\0Файлы сохранённых зарядов *.zar\0*.zar\0\0"sv;
+
+// The plot's top-left corner in the client area.
+constexpr int32_t kPlotLeft = 50;
+constexpr int32_t kPlotTop = 10;
+
+const platform::MessageEntry kEntries[] = {
+    platform::PaintEntry(&CLumvexDlg::OnPaint),
+    platform::QueryDragIconEntry(&CLumvexDlg::OnQueryDragIcon),
+    platform::MouseEntry(Message::LButtonDown, &CLumvexDlg::OnLButtonDown),
+    platform::MouseEntry(Message::LButtonUp, &CLumvexDlg::OnLButtonUp),
+    platform::CommandEntry(IDCANCEL, &CLumvexDlg::OnCancel),
+    platform::CommandEntry(ID_APP_ABOUT, &CLumvexDlg::OnAbout),
+    platform::CommandEntry(ID_ADD_GRAPH, &CLumvexDlg::OnAddGraph),
+    platform::CommandEntry(ID_DELETE_ALL, &CLumvexDlg::OnDeleteAll),
+    platform::CommandEntry(ID_LINE_WIDTH_1, &CLumvexDlg::OnLineWidth1),
+    platform::CommandEntry(ID_LINE_WIDTH_2, &CLumvexDlg::OnLineWidth2),
+    platform::CommandEntry(ID_LINE_WIDTH_3, &CLumvexDlg::OnLineWidth3),
+    platform::CommandEntry(ID_DELETE_GRAPH_1, &CLumvexDlg::OnDeleteGraph1),
+    platform::CommandEntry(ID_DELETE_GRAPH_2, &CLumvexDlg::OnDeleteGraph2),
+    platform::CommandEntry(ID_DELETE_GRAPH_3, &CLumvexDlg::OnDeleteGraph3),
+    platform::CommandEntry(ID_DELETE_GRAPH_4, &CLumvexDlg::OnDeleteGraph4),
+    platform::CommandEntry(ID_DELETE_GRAPH_5, &CLumvexDlg::OnDeleteGraph5),
+};
+
+}  // namespace
+
+CLumvexDlg::CLumvexDlg() : platform::Dialog(res::kMainDialog), m_hIcon(platform::LoadAppIcon(IDR_MAINFRAME)) {}
+
+CLumvexDlg::~CLumvexDlg() = default;
+
+const platform::MessageMap* CLumvexDlg::StaticMessageMap()
+{
+    static const platform::MessageMap map{platform::Dialog::StaticMessageMap(), kEntries};
+    return &map;
+}
+
+const platform::MessageMap* CLumvexDlg::GetMessageMap() const { return StaticMessageMap(); }
+
+bool CLumvexDlg::OnInitDialog()
+{
+    platform::Dialog::OnInitDialog();
+    SetIcon(m_hIcon, true);
+    SetIcon(m_hIcon, false);
+
+    // Windows metrics, as each backend maps them. Where the window manager
+    // draws frame and caption outside the client area (Linux), frame and
+    // caption are 0, the menu height is the menu bar's own and the screen is
+    // the primary screen's available area.
+    using platform::GetSystemMetrics;
+    using platform::Metric;
+    m_frameWidth = GetSystemMetrics(Metric::DialogFrameWidth);
+    m_frameHeight = GetSystemMetrics(Metric::DialogFrameHeight);
+    m_captionHeight = GetSystemMetrics(Metric::CaptionHeight);
+    m_menuHeight = GetSystemMetrics(Metric::MenuHeight);
+    m_screenWidth = GetSystemMetrics(Metric::ScreenWidth);
+    m_screenHeight = GetSystemMetrics(Metric::FullScreenHeight);
+
+    const PlotGeometry g = ComputeGeometry({m_frameWidth, m_frameHeight, m_captionHeight, m_menuHeight,
+                                            m_screenWidth, m_screenHeight});
+    m_maxPlotHeight = g.maxPlotHeight;
+    m_plotWidth = g.plotWidth;  // at least 600, also on a screen narrower than 714
+    m_canvasWidth = g.canvasWidth;
+    m_canvasHeight = 50;
+
+    // The canvas is made once, as tall as the value scale can ever ask for.
+    m_memDC = std::make_unique<canvas::Surface>(m_canvasWidth, std::max(m_maxPlotHeight + 30, 50));
+    m_valueResolution = kThousandths;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void CLumvexDlg::OnPaint()
+{
+    canvas::Surface& dc = PaintSurface();
+    if (IsIconic()) {
+        // The erase has already filled the background.
+        const canvas::Size client = GetClientSize();
+        const int x = (client.cx - platform::GetSystemMetrics(platform::Metric::IconWidth) + 1) / 2;
+        const int y = (client.cy - platform::GetSystemMetrics(platform::Metric::IconHeight) + 1) / 2;
+        if (m_hIcon)
+            platform::DrawIcon(dc, x, y, *m_hIcon);
+        return;
+    }
+
+    dc.SelectFont(canvas::CreateFont(u"Arial", 16, 0));
+
+    // Re-asserted on every paint: the client area follows the canvas and the
+    // window returns to the top centre of the screen.
+    const int32_t w = m_canvasWidth + 2 * m_frameWidth;
+    const int32_t h = m_menuHeight + 2 * m_frameHeight + m_captionHeight + m_canvasHeight;
+    MoveWindow((m_screenWidth - w) / 2, 0, w, h, true);
+
+    if (m_graphCount == 0) {
+        m_text = kEmptyText;
+        const int cx = dc.GetTextExtent(m_text).cx;
+        dc.SetBkMode(canvas::BkMode::Transparent);
+        // Centred on the outer width, as the window always placed it.
+        dc.TextOut((w - cx) / 2, 18, m_text);
+    } else {
+        dc.SetBkColor(canvas::Rgb(255, 255, 255));
+        dc.BitBlt(0, 0, m_canvasWidth, m_canvasHeight, *m_memDC, -kPlotLeft, -kPlotTop - m_plotHeight);
+        if (m_cursorShown == 1)
+            DrawReadout(dc);
+    }
+    dc.SelectFont(nullptr);
+}
+
+std::u16string CLumvexDlg::ReadoutTime() const
+{
+    // 64-bit: seconds a pixel times a wide plot can pass 2^31 for long recordings.
+    const int64_t t = static_cast<int64_t>(m_secondsPerPixel) * m_cursorX;
+    const int64_t hours = t / 3600;
+    const int64_t minutes = (t - 3600 * hours) / 60;
+    const int64_t seconds = t - 60 * (60 * hours + minutes);
+    return FormatInt(hours) + u"ч " + FormatInt(minutes) + u"м " + FormatInt(seconds) + u"с";
+}
+
+std::u16string CLumvexDlg::ReadoutVoltage() const
+{
+    const int64_t step = m_valueStep;
+    const int64_t v = step * m_maxDivision - (static_cast<int64_t>(m_cursorY) * step) / m_divisionHeight;
+    if (m_valueResolution == kThousandths)
+        return FormatFixed(static_cast<double>(v) / 1000.0, 3) + u" В";
+    return FormatFixed(static_cast<double>(v) / 100.0, 2) + u" В";
+}
+
+void CLumvexDlg::DrawReadout(canvas::Surface& dc)
+{
+    // Opaque white boxes; the voltage line, 13 pixels lower, covers the time
+    // line's lowest rows.
+    m_text = ReadoutTime();
+    dc.TextOut(m_cursorX + 54, m_cursorY - 13, m_text);
+    m_text = ReadoutVoltage();
+    dc.TextOut(m_cursorX + 54, m_cursorY, m_text);
+}
+
+platform::IconHandle CLumvexDlg::OnQueryDragIcon() { return m_hIcon; }
+
+void CLumvexDlg::OnLButtonDown(uint32_t, canvas::Point point)
+{
+    m_cursorX = point.x - kPlotLeft;
+    m_cursorY = point.y - kPlotTop;
+    m_cursorShown = 1;
+    Invalidate(false);
+}
+
+void CLumvexDlg::OnLButtonUp(uint32_t, canvas::Point)
+{
+    m_cursorShown = 0;
+    Invalidate(false);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CLumvexDlg::OnAddGraph()
+{
+    if (m_graphCount == kSlotCount) {
+        MessageBox(kFullText, kFullCaption);
+        return;
+    }
+    platform::FileDialog dlg(this);
+    dlg.filter = kRecordingFilter;
+    if (dlg.DoModal() != platform::kIdOk)
+        return;
+    m_fileName = dlg.GetFileName();
+
+    // Opened by the full path the dialog gave; the bare name is the legend's.
+    FileSource file(dlg.GetPathName());
+    if (!file.IsOpen()) {
+        MessageBox(kOpenFailedText, kOpenFailedCaption);
+        return;
+    }
+    LoadResult result;
+    {
+        platform::WaitCursor wait(*this);
+        result = AddRecording(m_graphs, m_graphCount, m_valueResolution, file, m_fileName);
+        if (result.Added())
+            RenderPlot();
+    }
+    // A cut file is on show and says so; a refused one leaves the view as it was.
+    if (const std::optional<LoadMessage> message = MessageFor(result.status))
+        MessageBox(message->text, message->caption);
+}
+
+void CLumvexDlg::OnDeleteAll() { Carry(RemoveAllGraphs(m_graphCount)); }
+
+void CLumvexDlg::DeleteGraph(int n) { Carry(RemoveGraph(m_graphs, m_graphCount, n)); }
+
+void CLumvexDlg::Carry(FollowUp followUp)
+{
+    switch (followUp) {
+    case FollowUp::None:
+        break;
+    case FollowUp::ReRender:
+        RenderPlot();
+        break;
+    case FollowUp::EmptyView:
+        m_canvasHeight = 50;
+        Invalidate(true);
+        break;
+    }
+}
+
+void CLumvexDlg::SetLineWidth(int32_t width)
+{
+    m_lineWidth = width;
+    // Also with no graph: the width holds for every later pass.
+    RenderPlot();
+}
+
+void CLumvexDlg::OnAbout()
+{
+    CAboutDlg about;
+    about.DoModal();
+}
+
+void CLumvexDlg::RenderPlot()
+{
+    const PlotOutputs out = lumvex::RenderPlot(*m_memDC, m_graphs, m_graphCount,
+                                               PlotGeometry{m_plotWidth, m_canvasWidth, m_maxPlotHeight},
+                                               m_lineWidth, m_valueResolution);
+    m_valueStep = out.value.valueStep;
+    m_divisionHeight = out.value.divisionHeight;
+    m_minDivision = out.value.minDivision;
+    m_maxDivision = out.value.maxDivision;
+    m_plotHeight = out.value.plotHeight;
+    m_canvasHeight = out.value.canvasHeight;
+    m_maxTime = out.value.maxTime;
+    m_secondsPerPixel = out.time.secondsPerPixel;
+    m_timeUnitLabel = out.time.unitLabel;
+    // The unit on show: hundredths while any loaded graph needs them.
+    m_valueResolution = out.valueResolution;
+    Invalidate(true);
+}
+
+}  // namespace lumvex

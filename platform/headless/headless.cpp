@@ -1,0 +1,251 @@
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+
+namespace lumvex::platform::headless {
+
+namespace {
+// Frame and caption are drawn outside the client area, as on Linux.
+const std::map<Metric, int> kDefaultMetrics = {
+    {Metric::DialogFrameWidth, 0}, {Metric::DialogFrameHeight, 0}, {Metric::CaptionHeight, 0},
+    {Metric::MenuHeight, 19},      {Metric::ScreenWidth, 1920},    {Metric::FullScreenHeight, 1080},
+    {Metric::IconWidth, 32},       {Metric::IconHeight, 32},
+};
+}  // namespace
+
+void Environment::Reset() { *this = Environment{}; metrics = kDefaultMetrics; }
+
+Environment& Environment::Get()
+{
+    static Environment env = [] {
+        Environment e;
+        e.metrics = kDefaultMetrics;
+        return e;
+    }();
+    return env;
+}
+
+int GetMetric(Metric m)
+{
+    const auto& metrics = Environment::Get().metrics;
+    const auto it = metrics.find(m);
+    return it == metrics.end() ? 0 : it->second;
+}
+
+// ---------------------------------------------------------------------------
+Window::Window(Dialog& dialog, Dialog* owner) : dialog_(dialog), owner_(owner)
+{
+    const DialogTemplate& t = dialog.Template();
+    const PixelRect r = DialogUnitsToPixels(t.x, t.y, t.cx, t.cy, Environment::kBaseUnits);
+    const int menu = t.menu != nullptr ? GetMetric(Metric::MenuHeight) : 0;
+    frame_ = {r.x, r.y, r.cx, r.cy + menu};
+    client_ = std::make_unique<canvas::Surface>(r.cx, r.cy);
+}
+
+Window::~Window() = default;
+
+void Window::Open()
+{
+    dialog_.HandleInitDialog();
+    invalid_ = true;
+    erase_ = true;
+    PumpPaints();
+}
+
+void Window::PumpPaints()
+{
+    // A paint that resizes the window asks for another; two rounds settle it.
+    for (int round = 0; invalid_ && !ended_ && round < 8; ++round) {
+        const bool erase = erase_;
+        invalid_ = false;
+        erase_ = false;
+        painting_ = true;
+        dialog_.HandlePaint(*client_, erase);
+        painting_ = false;
+        ++paints_;
+        // The paint's surface may not change under it: a move made while
+        // painting takes effect now, and the grown or shrunk area repaints.
+        if (pendingClient_) {
+            const canvas::Size size = *pendingClient_;
+            pendingClient_.reset();
+            if (size.cx != client_->Width() || size.cy != client_->Height()) {
+                ResizeClient(size.cx, size.cy);
+                Invalidate(true);
+            }
+        }
+    }
+}
+
+void Window::Command(uint32_t id)
+{
+    if (ended_)
+        return;
+    dialog_.HandleCommand(id);
+    PumpPaints();
+}
+
+void Window::Press(int x, int y, uint32_t flags)
+{
+    if (ended_)
+        return;
+    dialog_.HandleMouse(Message::LButtonDown, flags, {x, y});
+    PumpPaints();
+}
+
+void Window::Release(int x, int y, uint32_t flags)
+{
+    if (ended_)
+        return;
+    dialog_.HandleMouse(Message::LButtonUp, flags, {x, y});
+    PumpPaints();
+}
+
+void Window::SetIconic(bool iconic)
+{
+    iconic_ = iconic;
+    Invalidate(true);
+    PumpPaints();
+}
+
+intptr_t Window::RunModal()
+{
+    Environment& env = Environment::Get();
+    if (owner_ != nullptr) {
+        // A nested modal dialog: shown, recorded and closed at once.
+        dialog_.HandleInitDialog();
+        ModalRecord rec;
+        rec.templateId = dialog_.Template().id;
+        rec.caption = std::u16string(dialog_.Template().caption);
+        const canvas::Size own = owner_->GetClientSize();
+        if (auto* ow = dynamic_cast<Window*>(owner_->Host())) {
+            const WindowRect of = ow->Frame();
+            rec.frame = {of.x + (of.width - frame_.width) / 2, of.y + (of.height - frame_.height) / 2, frame_.width,
+                         frame_.height};
+        } else {
+            rec.frame = {(own.cx - frame_.width) / 2, (own.cy - frame_.height) / 2, frame_.width, frame_.height};
+        }
+        for (const ControlTemplate& c : dialog_.Template().Controls())
+            rec.controls.push_back(DialogUnitsToPixels(c.x, c.y, c.cx, c.cy, Environment::kBaseUnits));
+        rec.ownerDisabled = true;
+        env.modalDialogs.push_back(std::move(rec));
+        if (!ended_)
+            EndModal(env.modalResult);
+        return result_;
+    }
+    Open();
+    if (env.script && !ended_)
+        env.script(*this);
+    if (!ended_)
+        EndModal(kIdCancel);
+    return result_;
+}
+
+void Window::EndModal(intptr_t result)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    result_ = result;
+}
+
+void Window::Invalidate(bool erase)
+{
+    invalid_ = true;
+    erase_ = erase_ || erase;
+}
+
+void Window::MoveWindow(int x, int y, int width, int height, bool repaint)
+{
+    moves_.push_back({x, y, width, height});
+    const WindowRect before = frame_;
+    frame_ = {x, y, width, height};
+    // Frames and caption are outside the client area here; the menu bar is not.
+    const int menu = dialog_.Template().menu != nullptr ? GetMetric(Metric::MenuHeight) : 0;
+    const int frameW = GetMetric(Metric::DialogFrameWidth);
+    const int frameH = GetMetric(Metric::DialogFrameHeight);
+    const int caption = GetMetric(Metric::CaptionHeight);
+    const int cw = std::max(0, width - 2 * frameW);
+    const int ch = std::max(0, height - 2 * frameH - caption - menu);
+    if (painting_) {
+        pendingClient_ = canvas::Size{cw, ch};
+    } else if (cw != client_->Width() || ch != client_->Height()) {
+        ResizeClient(cw, ch);
+        if (repaint)
+            Invalidate(true);
+    } else if (repaint && !(before == frame_)) {
+        Invalidate(true);
+    }
+}
+
+void Window::ResizeClient(int width, int height)
+{
+    auto next = std::make_unique<canvas::Surface>(width, height);
+    next->FillRect(0, 0, width, height, kDialogBackground);
+    next->BitBlt(0, 0, std::min(width, client_->Width()), std::min(height, client_->Height()), *client_, 0, 0);
+    client_ = std::move(next);
+}
+
+canvas::Size Window::ClientSize() const { return {client_->Width(), client_->Height()}; }
+
+void Window::SetIcon(IconHandle icon, bool big) { (big ? bigIcon_ : smallIcon_) = std::move(icon); }
+
+intptr_t Window::MessageBox(std::u16string_view text, std::u16string_view caption)
+{
+    Environment::Get().messageBoxes.push_back({std::u16string(text), std::u16string(caption)});
+    return kIdOk;
+}
+
+bool Window::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
+{
+    Environment& env = Environment::Get();
+    env.fileDialogFilters.push_back(ParseFilterList(rawFilter));
+    if (env.fileAnswers.empty())
+        return false;
+    std::optional<FileChoice> answer = std::move(env.fileAnswers.front());
+    env.fileAnswers.pop_front();
+    if (!answer)
+        return false;
+    choice = std::move(*answer);
+    return true;
+}
+
+void Window::BeginWaitCursor()
+{
+    Environment& env = Environment::Get();
+    ++env.waitCursorDepth;
+    ++env.waitCursorBegins;
+}
+
+void Window::EndWaitCursor() { --Environment::Get().waitCursorDepth; }
+
+// ---------------------------------------------------------------------------
+Session::Session(Dialog& dialog) : dialog_(dialog)
+{
+    auto w = std::make_unique<Window>(dialog, nullptr);
+    window_ = w.get();
+    dialog.AttachHost(std::move(w));
+    window_->Open();
+}
+
+Session::~Session() { dialog_.DetachHost(); }
+
+}  // namespace lumvex::platform::headless
+
+namespace lumvex::platform {
+
+std::unique_ptr<DialogHost> CreateDialogHost(Dialog& dialog, Dialog* owner)
+{
+    return std::make_unique<headless::Window>(dialog, owner);
+}
+
+int GetSystemMetrics(Metric metric) { return headless::GetMetric(metric); }
+
+IconHandle LoadAppIcon(int) { return headless::Environment::Get().icon; }
+
+int RunApp(App& app, int, char**)
+{
+    app.InitInstance();
+    return app.ExitInstance();
+}
+
+}  // namespace lumvex::platform

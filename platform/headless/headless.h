@@ -1,0 +1,144 @@
+// The headless backend: windows without a screen, for the tests and the export
+// tool. Metrics are fixed, file-dialog answers are scripted, and message boxes,
+// modal dialogs, window moves and wait cursors are recorded. Each window paints
+// into a surface the caller can read.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace lumvex::platform::headless {
+
+struct MessageBoxRecord {
+    std::u16string text;
+    std::u16string caption;
+    friend bool operator==(const MessageBoxRecord&, const MessageBoxRecord&) = default;
+};
+
+struct WindowRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(WindowRect, WindowRect) = default;
+};
+
+// A modal dialog other than the main window (the About box), as it was shown.
+struct ModalRecord {
+    int templateId = 0;
+    std::u16string caption;
+    WindowRect frame;                   // centred over its owner
+    std::vector<PixelRect> controls;    // template order, client pixels
+    bool ownerDisabled = false;
+};
+
+class Window;
+
+// Process-wide settings and records. Reset() before each test.
+struct Environment {
+    // Dialog base units of the 8-point shell font (Tahoma at 96 dpi on Windows).
+    static constexpr BaseUnits kBaseUnits{6, 13};
+
+    std::map<Metric, int> metrics;
+    // Answers of the open-file dialog in order; nullopt (or none left) cancels.
+    std::deque<std::optional<FileChoice>> fileAnswers;
+    std::vector<std::vector<FilterEntry>> fileDialogFilters;  // the list of each dialog shown
+    std::vector<MessageBoxRecord> messageBoxes;
+    std::vector<ModalRecord> modalDialogs;
+    intptr_t modalResult = kIdOk;  // how a nested modal dialog is closed
+    int waitCursorDepth = 0;
+    int waitCursorBegins = 0;
+    IconHandle icon;  // what LoadAppIcon returns
+    // Run by a top-level modal run once its window is open; the run ends with
+    // kIdCancel if the script does not end it.
+    std::function<void(Window&)> script;
+
+    void Reset();
+    static Environment& Get();
+};
+
+// A dialog's window. Each event is handled at once, then the pending paints
+// run, as a message loop does when its queue is empty.
+class Window final : public DialogHost {
+public:
+    Window(Dialog& dialog, Dialog* owner);
+    ~Window() override;
+
+    // --- what a user does
+    void Command(uint32_t id);
+    void Press(int x, int y, uint32_t flags = 1);    // left button, client coordinates
+    void Release(int x, int y, uint32_t flags = 0);  // a release outside the window never arrives
+    void PressEscape() { Command(static_cast<uint32_t>(kIdCancel)); }
+    void PressEnter() { Command(static_cast<uint32_t>(kIdOk)); }
+    void CloseBox() { Command(static_cast<uint32_t>(kIdCancel)); }
+    void SetIconic(bool iconic);
+
+    // --- what the tests read
+    const canvas::Surface& Client() const { return *client_; }
+    WindowRect Frame() const { return frame_; }
+    const std::vector<WindowRect>& Moves() const { return moves_; }
+    int PaintCount() const { return paints_; }
+    bool Ended() const { return ended_; }
+    intptr_t Result() const { return result_; }
+    bool PaintPending() const { return invalid_; }
+    IconHandle BigIcon() const { return bigIcon_; }
+    IconHandle SmallIcon() const { return smallIcon_; }
+    Dialog& GetDialog() { return dialog_; }
+
+    // Opens the window: OnInitDialog, then the first paints.
+    void Open();
+    void PumpPaints();
+
+    // --- DialogHost
+    intptr_t RunModal() override;
+    void EndModal(intptr_t result) override;
+    void Invalidate(bool erase) override;
+    void MoveWindow(int x, int y, int width, int height, bool repaint) override;
+    canvas::Size ClientSize() const override;
+    bool IsIconic() const override { return iconic_; }
+    void SetIcon(IconHandle icon, bool big) override;
+    intptr_t MessageBox(std::u16string_view text, std::u16string_view caption) override;
+    bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+
+private:
+    void ResizeClient(int width, int height);
+
+    Dialog& dialog_;
+    Dialog* owner_;
+    std::unique_ptr<canvas::Surface> client_;
+    WindowRect frame_;
+    std::vector<WindowRect> moves_;
+    bool invalid_ = false;
+    bool erase_ = false;
+    bool iconic_ = false;
+    bool ended_ = false;
+    bool painting_ = false;
+    std::optional<canvas::Size> pendingClient_;
+    intptr_t result_ = kModalFailed;
+    int paints_ = 0;
+    IconHandle bigIcon_, smallIcon_;
+};
+
+// Opens a dialog's window without a modal run, for a test to drive; the window
+// goes with the session.
+class Session {
+public:
+    explicit Session(Dialog& dialog);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    Window& window() { return *window_; }
+
+private:
+    Dialog& dialog_;
+    Window* window_;
+};
+
+}  // namespace lumvex::platform::headless

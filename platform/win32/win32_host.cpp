@@ -1,0 +1,370 @@
+#include "platform/win32/win32_host.h"
+
+#include <shellapi.h>
+#undef MessageBox
+
+#include <vector>
+
+#include "platform/win32/smoke.h"
+
+namespace lumvex::platform {
+
+namespace win32 {
+
+namespace {
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// Every dialog window running now; a dialog has at most one.
+std::vector<Host*>& Hosts()
+{
+    static std::vector<Host*> hosts;
+    return hosts;
+}
+
+HICON NativeIcon(const IconHandle& icon)
+{
+    return icon && icon->native ? static_cast<HICON>(icon->native.get()) : nullptr;
+}
+
+// The open-file dialog's hook: the framework's dialogs always have one; ours
+// only lets the self-check run fill in the dialog.
+UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message == WM_NOTIFY) {
+        const auto* notify = reinterpret_cast<const OFNOTIFYW*>(lParam);
+        if (notify->hdr.code == CDN_INITDONE && GetHooks().fileDialogReady)
+            GetHooks().fileDialogReady(GetParent(child));
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+std::u16string Utf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+
+Hooks& GetHooks()
+{
+    static Hooks hooks;
+    return hooks;
+}
+
+Host* HostOf(const Dialog* dialog)
+{
+    for (Host* h : Hosts()) {
+        if (&h->Owned() == dialog)
+            return h;
+    }
+    return nullptr;
+}
+
+Host::Host(Dialog& dialog, Dialog* owner) : dialog_(dialog), owner_(owner) { Hosts().push_back(this); }
+
+Host::~Host() { std::erase(Hosts(), this); }
+
+intptr_t Host::RunModal()
+{
+    HWND ownerWindow = nullptr;
+    if (Host* ownerHost = HostOf(owner_))
+        ownerWindow = ownerHost->hwnd_;
+    const INT_PTR result = DialogBoxParamW(Instance(), MAKEINTRESOURCEW(dialog_.Template().id), ownerWindow,
+                                           &Host::DialogProc, reinterpret_cast<LPARAM>(this));
+    hwnd_ = nullptr;
+    return result == -1 ? kModalFailed : static_cast<intptr_t>(result);
+}
+
+void Host::EndModal(intptr_t result)
+{
+    if (hwnd_ != nullptr)
+        ::EndDialog(hwnd_, static_cast<INT_PTR>(result));
+}
+
+void Host::Invalidate(bool erase)
+{
+    if (hwnd_ != nullptr)
+        InvalidateRect(hwnd_, nullptr, erase ? TRUE : FALSE);
+}
+
+void Host::MoveWindow(int x, int y, int width, int height, bool repaint)
+{
+    if (hwnd_ != nullptr)
+        ::MoveWindow(hwnd_, x, y, width, height, repaint ? TRUE : FALSE);
+}
+
+canvas::Size Host::ClientSize() const
+{
+    RECT rc{};
+    if (hwnd_ == nullptr || !GetClientRect(hwnd_, &rc))
+        return {};
+    return {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+bool Host::IsIconic() const { return hwnd_ != nullptr && ::IsIconic(hwnd_); }
+
+void Host::SetIcon(IconHandle icon, bool big)
+{
+    if (hwnd_ != nullptr)
+        SendMessageW(hwnd_, WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(NativeIcon(icon)));
+}
+
+intptr_t Host::MessageBox(std::u16string_view text, std::u16string_view caption)
+{
+    const std::wstring t = Wide(text);
+    const std::wstring c = Wide(caption);
+    return MessageBoxW(hwnd_, t.c_str(), c.c_str(), MB_OK);
+}
+
+bool Host::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
+{
+    // The raw list ends in two NULs however the caller's view was cut.
+    std::wstring filter = Wide(rawFilter);
+    filter.append(2, L'\0');
+    std::vector<wchar_t> name(32768, L'\0');  // long paths too
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = hwnd_;
+    ofn.hInstance = Instance();
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = name.data();
+    ofn.nMaxFile = static_cast<DWORD>(name.size());
+    ofn.Flags = OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
+    ofn.lpfnHook = &FileDialogHook;
+    if (!GetOpenFileNameW(&ofn))
+        return false;
+    const std::wstring path(name.data());
+    choice.path = std::filesystem::path(path);
+    choice.fileName = Utf16(std::wstring_view(path).substr(ofn.nFileOffset));
+    return true;
+}
+
+void Host::BeginWaitCursor()
+{
+    ++waitDepth_;
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+}
+
+void Host::EndWaitCursor()
+{
+    if (waitDepth_ > 0)
+        --waitDepth_;
+    if (waitDepth_ == 0)
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+INT_PTR CALLBACK Host::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Host* host = nullptr;
+    if (message == WM_INITDIALOG) {
+        host = reinterpret_cast<Host*>(lParam);
+        host->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(host));
+    } else {
+        host = reinterpret_cast<Host*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    }
+    return host != nullptr ? host->Handle(message, wParam, lParam) : FALSE;
+}
+
+bool Host::HasPaintHandler() const { return FindEntry(dialog_.GetMessageMap(), Message::Paint, 0) != nullptr; }
+
+void Host::CentreOverOwner()
+{
+    HWND owner = GetWindow(hwnd_, GW_OWNER);
+    RECT ownerRect{}, own{};
+    if (owner == nullptr || !GetWindowRect(owner, &ownerRect) || !GetWindowRect(hwnd_, &own))
+        return;
+    const int w = own.right - own.left;
+    const int h = own.bottom - own.top;
+    const int x = ownerRect.left + ((ownerRect.right - ownerRect.left) - w) / 2;
+    const int y = ownerRect.top + ((ownerRect.bottom - ownerRect.top) - h) / 2;
+    SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Host::Paint()
+{
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(hwnd_, &ps);
+    RECT rc{};
+    GetClientRect(hwnd_, &rc);
+    const int width = rc.right - rc.left;
+    const int height = rc.bottom - rc.top;
+    if (dc != nullptr && width > 0 && height > 0) {
+        bool erase = erasePending_;
+        if (!client_ || client_->Width() != width || client_->Height() != height) {
+            // A new size shows new pixels; the system would erase them.
+            client_ = std::make_unique<canvas::Surface>(width, height);
+            erase = true;
+        }
+        erasePending_ = false;
+        dialog_.HandlePaint(*client_, erase);
+        // The paint may have resized the window; the pixels drawn still go
+        // out, and the resize has already asked for the next paint.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = client_->Width();
+        info.bmiHeader.biHeight = -client_->Height();  // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(client_->Width()), static_cast<DWORD>(client_->Height()),
+                          0, 0, 0, static_cast<UINT>(client_->Height()), client_->Bits(), &info, DIB_RGB_COLORS);
+    } else if (dc != nullptr && ::IsIconic(hwnd_)) {
+        canvas::Surface none(0, 0);
+        dialog_.HandlePaint(none, false);
+    }
+    EndPaint(hwnd_, &ps);
+}
+
+INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        // The template asks for (0, 0) and no placement: a box with an owner
+        // opens centred over it.
+        if (owner_ != nullptr)
+            CentreOverOwner();
+        dialog_.HandleInitDialog();
+        if (owner_ == nullptr && GetHooks().mainWindowReady)
+            PostMessageW(hwnd_, kSmokeStartMessage, 0, 0);
+        return TRUE;
+    case kSmokeStartMessage:
+        if (GetHooks().mainWindowReady) {
+            auto ready = std::move(GetHooks().mainWindowReady);
+            GetHooks().mainWindowReady = nullptr;
+            UpdateWindow(hwnd_);
+            ready(*this);
+        }
+        return TRUE;
+    case WM_ERASEBKGND:
+        if (!HasPaintHandler())
+            return FALSE;
+        // The paint erases its own surface, so the window never flickers grey.
+        erasePending_ = true;
+        SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 1);
+        return TRUE;
+    case WM_PAINT:
+        if (!HasPaintHandler())
+            return FALSE;
+        Paint();
+        return TRUE;
+    case WM_QUERYDRAGICON:
+        // One of the messages whose result a dialog procedure returns directly.
+        return reinterpret_cast<INT_PTR>(NativeIcon(dialog_.HandleQueryDragIcon()));
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: {
+        const canvas::Point point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        dialog_.HandleMouse(message == WM_LBUTTONDOWN ? Message::LButtonDown : Message::LButtonUp,
+                            static_cast<uint32_t>(wParam), point);
+        return FALSE;  // the default processing runs as well
+    }
+    case WM_SETCURSOR:
+        if (waitDepth_ > 0) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_COMMAND:
+        // Menu items, Enter and Escape (IDOK, IDCANCEL) and button clicks.
+        if (HIWORD(wParam) == 0 || HIWORD(wParam) == 1 || HIWORD(wParam) == BN_CLICKED)
+            return dialog_.HandleCommand(LOWORD(wParam)) ? TRUE : FALSE;
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace win32
+
+// ---------------------------------------------------------------------------
+std::unique_ptr<DialogHost> CreateDialogHost(Dialog& dialog, Dialog* owner)
+{
+    return std::make_unique<win32::Host>(dialog, owner);
+}
+
+int GetSystemMetrics(Metric metric)
+{
+    switch (metric) {
+    case Metric::DialogFrameWidth: return ::GetSystemMetrics(SM_CXDLGFRAME);
+    case Metric::DialogFrameHeight: return ::GetSystemMetrics(SM_CYDLGFRAME);
+    case Metric::CaptionHeight: return ::GetSystemMetrics(SM_CYCAPTION);
+    case Metric::MenuHeight: return ::GetSystemMetrics(SM_CYMENU);
+    case Metric::ScreenWidth: return ::GetSystemMetrics(SM_CXSCREEN);
+    case Metric::FullScreenHeight: return ::GetSystemMetrics(SM_CYFULLSCREEN);
+    case Metric::IconWidth: return ::GetSystemMetrics(SM_CXICON);
+    case Metric::IconHeight: return ::GetSystemMetrics(SM_CYICON);
+    }
+    return 0;
+}
+
+IconHandle LoadAppIcon(int iconId)
+{
+    HICON handle = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId));
+    if (handle == nullptr)
+        return nullptr;
+    auto icon = std::make_shared<Icon>();
+    // A resource icon is shared by the system and never destroyed by us.
+    icon->native = std::shared_ptr<void>(handle, [](void*) {});
+
+    // Its pixels too, for drawing onto a surface.
+    ICONINFO info{};
+    if (GetIconInfo(handle, &info)) {
+        BITMAP bm{};
+        HBITMAP colour = info.hbmColor != nullptr ? info.hbmColor : info.hbmMask;
+        if (GetObjectW(colour, sizeof(bm), &bm) && bm.bmWidth > 0) {
+            const int w = bm.bmWidth;
+            const int h = info.hbmColor != nullptr ? bm.bmHeight : bm.bmHeight / 2;
+            BITMAPINFO bi{};
+            bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            bi.bmiHeader.biWidth = w;
+            bi.bmiHeader.biHeight = -h;
+            bi.bmiHeader.biPlanes = 1;
+            bi.bmiHeader.biBitCount = 32;
+            bi.bmiHeader.biCompression = BI_RGB;
+            std::vector<uint32_t> rgb(static_cast<size_t>(w) * h), mask(static_cast<size_t>(w) * h);
+            HDC dc = GetDC(nullptr);
+            const bool ok = info.hbmColor != nullptr &&
+                            GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(h), rgb.data(), &bi, DIB_RGB_COLORS) &&
+                            GetDIBits(dc, info.hbmMask, 0, static_cast<UINT>(h), mask.data(), &bi, DIB_RGB_COLORS);
+            ReleaseDC(nullptr, dc);
+            if (ok) {
+                icon->width = w;
+                icon->height = h;
+                icon->argb.resize(rgb.size());
+                for (size_t i = 0; i < rgb.size(); ++i)
+                    icon->argb[i] = (mask[i] & 0xFFFFFFu) != 0 ? 0u : (rgb[i] | 0xFF000000u);
+            }
+        }
+        if (info.hbmColor != nullptr)
+            DeleteObject(info.hbmColor);
+        if (info.hbmMask != nullptr)
+            DeleteObject(info.hbmMask);
+    }
+    return icon;
+}
+
+int RunApp(App& app, int, char**)
+{
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = 8;  // the size of the structure's two fields
+    controls.dwICC = ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&controls);
+
+    // The self-check run takes its file list from the wide command line, so
+    // any path works whatever the ANSI code page.
+    std::vector<std::wstring> args;
+    int count = 0;
+    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i)
+            args.emplace_back(argv[i]);
+        LocalFree(argv);
+    }
+    std::unique_ptr<win32::SmokeRun> smoke = win32::SmokeRun::FromEnvironment(args);
+
+    app.InitInstance();
+    const int code = app.ExitInstance();
+    return smoke ? smoke->Finish() : code;
+}
+
+}  // namespace lumvex::platform

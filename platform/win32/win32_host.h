@@ -1,0 +1,76 @@
+// The Win32 backend's window: a dialog created from the program's own dialog
+// template resource, dispatching into the platform's message tables. Paints go
+// through a surface of the client area's size that is then copied to the
+// window in one SetDIBitsToDevice, so the window shows exactly the pixels the
+// paint handler drew.
+#pragma once
+
+#include "platform/win32/windows_api.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace lumvex::platform::win32 {
+
+class Host final : public DialogHost {
+public:
+    Host(Dialog& dialog, Dialog* owner);
+    ~Host() override;
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    intptr_t RunModal() override;
+    void EndModal(intptr_t result) override;
+    void Invalidate(bool erase) override;
+    void MoveWindow(int x, int y, int width, int height, bool repaint) override;
+    canvas::Size ClientSize() const override;
+    bool IsIconic() const override;
+    void SetIcon(IconHandle icon, bool big) override;
+    intptr_t MessageBox(std::u16string_view text, std::u16string_view caption) override;
+    bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+
+    HWND Window() const { return hwnd_; }
+    Dialog& Owned() const { return dialog_; }
+    // The pixels of the last paint (nullptr before the first one).
+    const canvas::Surface* ClientSurface() const { return client_.get(); }
+    int WaitCursorDepth() const { return waitDepth_; }
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint();
+    bool HasPaintHandler() const;
+    void CentreOverOwner();
+
+    Dialog& dialog_;
+    Dialog* owner_;
+    HWND hwnd_ = nullptr;
+    std::unique_ptr<canvas::Surface> client_;
+    bool erasePending_ = true;
+    int waitDepth_ = 0;
+};
+
+// The window of a dialog while it runs, or nullptr.
+Host* HostOf(const Dialog* dialog);
+
+// Hooks for the self-check run (smoke.cpp); empty in a normal run.
+struct Hooks {
+    // Called (once) when the main window has been shown and painted.
+    std::function<void(Host&)> mainWindowReady;
+    // Called when an open-file dialog has finished its set-up, with its window.
+    std::function<void(HWND)> fileDialogReady;
+};
+Hooks& GetHooks();
+
+// The message the main window posts itself to start the self-check run.
+inline constexpr UINT kSmokeStartMessage = WM_APP + 1;
+
+std::wstring Wide(std::u16string_view text);
+std::u16string Utf16(std::wstring_view text);
+
+}  // namespace lumvex::platform::win32

@@ -1,0 +1,19 @@
+// The Win32 headers, tamed: their A/W name macros would rename our own
+// functions of the same names (canvas::CreateFont, Surface::TextOut,
+// Dialog::MessageBox) in every file that sees them.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+
+#undef CreateFont
+#undef TextOut
+#undef MessageBox
+#undef DrawText

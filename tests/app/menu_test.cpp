@@ -1,0 +1,152 @@
+// The menu and the About box as data, and the main window's command table.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "app/lumvex_dlg.h"
+#include "res/dialogs.h"
+#include "res/menu.h"
+
+namespace lumvex {
+namespace {
+
+using platform::Message;
+
+void CollectCommands(std::span<const platform::MenuItem> items, std::vector<uint32_t>& out)
+{
+    for (const auto& item : items) {
+        if (item.IsPopup())
+            CollectCommands(item.Submenu(), out);
+        else
+            out.push_back(item.commandId);
+    }
+}
+
+TEST(MainMenu, ItemsTextsAndIdsAreExact)
+{
+    const auto bar = res::kMainMenu.Items();
+    EXPECT_EQ(res::kMainMenu.id, 129);
+    ASSERT_EQ(bar.size(), 5u);
+    struct Top {
+        std::u16string_view text;
+        uint32_t id;
+        size_t submenu;
+    };
+    const Top expected[] = {{u"Добавить график", 32772, 0},
+                            {u"Удалить все", 32773, 0},
+                            {u"Удалить график", 0, 5},
+                            {u"Толщина линии", 0, 3},
+                            {u"О программе...", 57664, 0}};
+    for (size_t i = 0; i < bar.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bar[i].text, expected[i].text);
+        EXPECT_EQ(bar[i].commandId, expected[i].id);
+        EXPECT_EQ(bar[i].Submenu().size(), expected[i].submenu);
+        EXPECT_EQ(bar[i].IsPopup(), expected[i].submenu != 0);
+    }
+    const char16_t* deleteTexts[] = {u"№1", u"№2", u"№3", u"№4", u"№5"};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(bar[2].Submenu()[i].text, deleteTexts[i]);
+        EXPECT_EQ(bar[2].Submenu()[i].commandId, 32777 + i);
+        EXPECT_FALSE(bar[2].Submenu()[i].IsPopup());
+    }
+    const char16_t* widthTexts[] = {u"1 пиксель", u"2 пикселя", u"3 пикселя"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(bar[3].Submenu()[i].text, widthTexts[i]);
+        EXPECT_EQ(bar[3].Submenu()[i].commandId, 32774 + i);
+    }
+    // "№" is the numero sign, not N and o.
+    EXPECT_EQ(bar[2].Submenu()[0].text[0], u'\u2116');
+}
+
+TEST(MainMenu, EveryMenuIdHasExactlyOneHandlerAndEveryHandlerAMenuId)
+{
+    std::vector<uint32_t> menuIds;
+    CollectCommands(res::kMainMenu.Items(), menuIds);
+    const std::set<uint32_t> menuSet(menuIds.begin(), menuIds.end());
+    ASSERT_EQ(menuSet.size(), menuIds.size()) << "a command id appears twice in the menu";
+
+    const platform::MessageMap* map = CLumvexDlg::StaticMessageMap();
+    std::map<uint32_t, int> handlers;
+    for (const auto& e : map->entries)
+        if (e.message == Message::Command)
+            ++handlers[e.id];
+    for (uint32_t id : menuIds) {
+        EXPECT_EQ(handlers[id], 1) << "menu id " << id;
+        // And the lookup reaches it, not a base entry.
+        const auto* found = platform::FindEntry(map, Message::Command, id);
+        ASSERT_NE(found, nullptr);
+        EXPECT_NE(found->onVoid, nullptr);
+    }
+    for (const auto& [id, count] : handlers) {
+        if (id == IDCANCEL)
+            continue;  // Escape and the close box, not a menu item
+        EXPECT_TRUE(menuSet.count(id)) << "handler for id " << id << " without a menu item";
+    }
+    // The window's own IDCANCEL entry; IDOK comes from the base.
+    EXPECT_EQ(handlers[IDCANCEL], 1);
+    EXPECT_EQ(handlers.count(IDOK), 0u);
+    EXPECT_NE(platform::FindEntry(map, Message::Command, IDOK), nullptr);
+    // Paint, the drag icon and both mouse buttons are the window's own.
+    for (Message m : {Message::Paint, Message::QueryDragIcon, Message::LButtonDown, Message::LButtonUp}) {
+        int n = 0;
+        for (const auto& e : map->entries)
+            n += e.message == m;
+        EXPECT_EQ(n, 1);
+    }
+}
+
+TEST(AboutBox, TemplateIsExact)
+{
+    const auto& t = res::kAboutBox;
+    EXPECT_EQ(t.id, 100);
+    EXPECT_EQ(t.caption, u"О програме");
+    EXPECT_EQ(t.cx, 260);
+    EXPECT_EQ(t.cy, 96);
+    EXPECT_EQ(t.x, 0);
+    EXPECT_EQ(t.y, 0);
+    EXPECT_EQ(t.fontFace, u"MS Shell Dlg");
+    EXPECT_EQ(t.fontPoints, 8);
+    EXPECT_EQ(t.menu, nullptr);
+    EXPECT_EQ(t.style & platform::style::kVisible, 0u);
+    struct Ctl {
+        platform::ControlKind kind;
+        int id;
+        std::u16string_view text;
+        int x, y, cx, cy;
+    };
+    const Ctl expected[] = {
+        {platform::ControlKind::IconPicture, -1, u"", 11, 17, 20, 20},
+        {platform::ControlKind::StaticText, -1, u"Lumvex - просмотр сохраненных графиков", 50, 10, 160, 8},
+        {platform::ControlKind::PushButton, 1, u"OK", 105, 73, 50, 16},
+        {platform::ControlKind::StaticText, -1, u"Версия 3.0", 105, 24, 50, 8},
+        {platform::ControlKind::StaticText, -1, u"11.07.2019", 105, 40, 50, 8},
+        {platform::ControlKind::StaticText, -1, u"Разработка: команда Lumvex", 70, 56, 120, 8},
+    };
+    ASSERT_EQ(t.Controls().size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = t.Controls()[i];
+        EXPECT_EQ(c.kind, expected[i].kind);
+        EXPECT_EQ(c.id, expected[i].id);
+        EXPECT_EQ(c.text, expected[i].text);
+        EXPECT_EQ((std::array{c.x, c.y, c.cx, c.cy}),
+                  (std::array{expected[i].x, expected[i].y, expected[i].cx, expected[i].cy}));
+        EXPECT_NE(c.style & platform::style::kVisible, 0u);
+    }
+    EXPECT_EQ(t.Controls()[0].iconId, 128);
+    EXPECT_NE(t.Controls()[2].style & platform::style::kDefPushButton, 0u);
+}
+
+TEST(MainDialog, TemplateNamesTheMenu)
+{
+    EXPECT_EQ(res::kMainDialog.id, 101);
+    EXPECT_EQ(res::kMainDialog.caption, u"Lumvex - Версия 3.0");
+    EXPECT_EQ(res::kMainDialog.style, 0x90CA00C8u);
+    EXPECT_EQ(res::kMainDialog.menu, &res::kMainMenu);
+}
+
+}  // namespace
+}  // namespace lumvex

@@ -1,0 +1,117 @@
+// Drives the viewer through the headless backend, as a user would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/lumvex_app.h"
+#include "app/lumvex_dlg.h"
+#include "platform/headless/headless.h"
+#include "res/resource.h"
+
+namespace lumvex::testing {
+
+namespace fs = std::filesystem;
+using platform::headless::Environment;
+using platform::headless::Session;
+using platform::headless::Window;
+
+inline fs::path SamplesDir() { return fs::path(LUMVEX_SOURCE_DIR) / "samples"; }
+
+// A UTF-16LE file from UTF-16 text, with a byte-order mark when asked.
+inline void WriteUtf16(const fs::path& path, std::u16string_view text, bool bom = true)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto put = [&](char16_t c) {
+        out.put(static_cast<char>(c & 0xFF));
+        out.put(static_cast<char>(c >> 8));
+    };
+    if (bom)
+        put(0xFEFF);
+    for (char16_t c : text)
+        put(c);
+}
+
+inline std::u16string Ascii16(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+
+// A keyed recording: one "U_<seconds>=<volts>" line per point.
+inline void WriteKeyed(const fs::path& path, const std::vector<std::pair<int, std::string>>& points)
+{
+    std::u16string text;
+    for (const auto& [t, v] : points)
+        text += Ascii16("U_" + std::to_string(t) + "=" + v + "\r\n");
+    WriteUtf16(path, text);
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Environment::Get().Reset();
+        dir_ = fs::temp_directory_path() /
+               ("lumvex-app-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        session_.reset();
+        dlg_.reset();
+        app_.m_pMainWnd = nullptr;
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        Environment::Get().Reset();
+    }
+
+    // Starts the viewer (the window object is large: always on the heap).
+    void Start()
+    {
+        dlg_ = std::make_unique<CLumvexDlg>();
+        app_.m_pMainWnd = dlg_.get();
+        session_ = std::make_unique<Session>(*dlg_);
+    }
+
+    CLumvexDlg& dlg() { return *dlg_; }
+    Window& win() { return session_->window(); }
+    Environment& env() { return Environment::Get(); }
+    fs::path Dir() const { return dir_; }
+
+    // "Добавить график" answered with `path` (nullopt: the dialog is cancelled).
+    void AddGraph(const std::optional<fs::path>& path)
+    {
+        if (path)
+            env().fileAnswers.push_back(platform::FileChoice{*path, path->filename().u16string()});
+        else
+            env().fileAnswers.push_back(std::nullopt);
+        win().Command(ID_ADD_GRAPH);
+    }
+
+    CLumvexApp app_;  // owns the About box and the file dialog, as in the program
+    std::unique_ptr<CLumvexDlg> dlg_;
+    std::unique_ptr<Session> session_;
+    fs::path dir_;
+};
+
+inline bool SamePixels(const canvas::Surface& a, const canvas::Surface& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return false;
+    return std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
+}
+
+// Copies a surface (pixels only).
+inline canvas::Surface Copy(const canvas::Surface& s)
+{
+    canvas::Surface c(s.Width(), s.Height());
+    c.BitBlt(0, 0, s.Width(), s.Height(), s, -s.ViewportOrg().x, -s.ViewportOrg().y);
+    return c;
+}
+
+}  // namespace lumvex::testing

@@ -1,0 +1,581 @@
+// The viewer end to end through the headless backend: what a user does, what
+// the window shows.
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "app/lumvex_app.h"
+#include "plot/render.h"
+#include "tests/app/viewer_fixture.h"
+
+namespace lumvex::testing {
+namespace {
+
+using canvas::Pixel;
+using canvas::Pixel32;
+constexpr Pixel32 kGrey = platform::kDialogBackground;
+
+std::shared_ptr<const canvas::Font> PaintFont() { return canvas::CreateFont(u"Arial", 16, 0); }
+
+// The empty state as it must look on a client of `width` x 50 for outer width `outer`.
+canvas::Surface EmptyPicture(int width, int outer)
+{
+    canvas::Surface s(width, 50);
+    s.FillRect(0, 0, width, 50, kGrey);
+    s.SelectFont(PaintFont());
+    s.SetBkMode(canvas::BkMode::Transparent);
+    const std::u16string text = u"Нет загруженных графиков.";
+    s.TextOut((outer - s.GetTextExtent(text).cx) / 2, 18, text);
+    return s;
+}
+
+// True when the client shows the canvas's top-left client-sized part.
+bool ShowsCanvas(const CLumvexDlg& d, const canvas::Surface& client)
+{
+    if (client.Width() != d.m_canvasWidth || client.Height() != d.m_canvasHeight)
+        return false;
+    for (int y = 0; y < client.Height(); ++y)
+        for (int x = 0; x < client.Width(); ++x)
+            if (client.PixelAt(x, y) != d.m_memDC->PixelAt(x, y))
+                return false;
+    return true;
+}
+
+// Centre of legend row `row` (0-based) in client pixels.
+canvas::Point LegendLine(const CLumvexDlg& d, int row)
+{
+    return {50 + d.m_plotWidth - 165, 10 + 20 * row + 11};
+}
+
+const std::vector<std::string> kThreeSamples = {"li-ion-discharge.raz", "lead-acid-12v.raz", "nimh-cell.raz"};
+
+TEST_F(ViewerTest, StartsEmptyAtTopCentre)
+{
+    Start();
+    EXPECT_EQ(dlg().m_plotWidth, 1800);
+    EXPECT_EQ(dlg().m_canvasWidth, 1914);
+    EXPECT_EQ(dlg().m_maxPlotHeight, 1080 - 30 - 19);
+    EXPECT_EQ(dlg().m_memDC->Width(), 1914);
+    EXPECT_EQ(dlg().m_memDC->Height(), 1080 - 19);
+    EXPECT_EQ(dlg().m_lineWidth, 2);
+    EXPECT_EQ(dlg().m_valueResolution, 10);
+    // Frame and caption are the window manager's: the outer size is menu + client.
+    EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{3, 0, 1914, 69}));
+    EXPECT_EQ(win().Client().Width(), 1914);
+    EXPECT_EQ(win().Client().Height(), 50);
+    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(env().messageBoxes.empty());
+}
+
+TEST_F(ViewerTest, GeometryFollowsTheScreenWidth)
+{
+    struct Case {
+        int screen, plot, x;
+    };
+    // Below 714 the plot still gets 600 pixels (the window then overhangs both sides).
+    for (const Case c : {Case{1920, 1800, 3}, Case{1366, 1200, 26}, Case{1280, 600, 283}, Case{1024, 600, 155},
+                         Case{714, 600, 0}, Case{713, 600, 0}, Case{640, 600, -37}, Case{2514, 2400, 0},
+                         Case{2513, 1800, 299}}) {
+        SCOPED_TRACE(c.screen);
+        Environment::Get().metrics[platform::Metric::ScreenWidth] = c.screen;
+        Start();
+        EXPECT_EQ(dlg().m_plotWidth, c.plot);
+        EXPECT_EQ(dlg().m_canvasWidth, c.plot + 114);
+        EXPECT_EQ(win().Frame().x, c.x);
+        EXPECT_EQ(win().Client().Width(), c.plot + 114);
+        session_.reset();
+        dlg_.reset();
+    }
+}
+
+TEST_F(ViewerTest, WindowsMetricsSizeTheOuterWindow)
+{
+    // With Windows-like frames the client area is still exactly the canvas.
+    auto& m = env().metrics;
+    m[platform::Metric::DialogFrameWidth] = 3;
+    m[platform::Metric::DialogFrameHeight] = 3;
+    m[platform::Metric::CaptionHeight] = 22;
+    m[platform::Metric::ScreenWidth] = 1366;
+    m[platform::Metric::FullScreenHeight] = 1017;
+    Start();
+    EXPECT_EQ(dlg().m_maxPlotHeight, 1017 - 6 - 30 - 19);
+    EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{23, 0, 1320, 50 + 22 + 19 + 6}));
+    EXPECT_EQ(win().Client().Width(), 1314);
+    EXPECT_EQ(win().Client().Height(), 50);
+    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1314, 1320)));
+}
+
+TEST_F(ViewerTest, AddsThreeSamples)
+{
+    Start();
+    int count = 0;
+    for (const std::string& name : kThreeSamples) {
+        AddGraph(SamplesDir() / name);
+        ++count;
+        ASSERT_EQ(dlg().m_graphCount, count);
+        EXPECT_EQ(dlg().m_graphs[count - 1].name, fs::path(name).u16string());
+        EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+        EXPECT_EQ(win().Frame().height, dlg().m_canvasHeight + 19);
+        EXPECT_EQ(win().Frame().y, 0);
+    }
+    EXPECT_GT(dlg().m_canvasHeight, 50);
+    EXPECT_EQ(dlg().m_canvasHeight, dlg().m_plotHeight + 30);
+    EXPECT_TRUE(env().messageBoxes.empty());
+    // The wait cursor came on for each load and is off again.
+    EXPECT_EQ(env().waitCursorBegins, 3);
+    EXPECT_EQ(env().waitCursorDepth, 0);
+    // Each dialog offered exactly the two recording filters, the first one selected.
+    ASSERT_EQ(env().fileDialogFilters.size(), 3u);
+    const auto& filters = env().fileDialogFilters[0];
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0].description, u"Файлы сохранённых разрядов *.raz");
+    EXPECT_EQ(filters[0].pattern, u"*.raz");
+    EXPECT_EQ(filters[1].description, u"Файлы сохранённых зарядов *.zar");
+    EXPECT_EQ(filters[1].pattern, u"*.zar");
+    // Legend rows in slot colours: blue, red, green.
+    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), Pixel(0, 0, 223));
+    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 1).x, LegendLine(dlg(), 1).y), Pixel(223, 0, 0));
+    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 2).x, LegendLine(dlg(), 2).y), Pixel(0, 223, 0));
+}
+
+TEST_F(ViewerTest, TheCanvasMatchesARenderOfTheSameStore)
+{
+    Start();
+    for (const std::string& name : kThreeSamples)
+        AddGraph(SamplesDir() / name);
+    canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
+    const PlotOutputs out = lumvex::RenderPlot(expected, dlg().m_graphs, 3,
+                                               {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2, 10);
+    EXPECT_EQ(out.value.plotHeight, dlg().m_plotHeight);
+    EXPECT_EQ(out.time.secondsPerPixel, dlg().m_secondsPerPixel);
+    EXPECT_EQ(out.valueResolution, dlg().m_valueResolution);
+    EXPECT_EQ(dlg().m_timeUnitLabel, out.time.unitLabel);
+    for (int y = 0; y < dlg().m_canvasHeight; ++y)
+        for (int x = 0; x < dlg().m_canvasWidth; ++x)
+            ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
+}
+
+TEST_F(ViewerTest, DeletingNumberOneMovesColoursAndRowsDown)
+{
+    Start();
+    for (const std::string& name : kThreeSamples)
+        AddGraph(SamplesDir() / name);
+    const std::u16string second = dlg().m_graphs[1].name;
+    const std::u16string third = dlg().m_graphs[2].name;
+    win().Command(ID_DELETE_GRAPH_1);
+    ASSERT_EQ(dlg().m_graphCount, 2);
+    EXPECT_EQ(dlg().m_graphs[0].name, second);
+    EXPECT_EQ(dlg().m_graphs[1].name, third);
+    EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+    // The former red graph is blue in row 1 now, the former green one red in row 2.
+    const auto& c = win().Client();
+    EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), Pixel(0, 0, 223));
+    EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 1).x, LegendLine(dlg(), 1).y), Pixel(223, 0, 0));
+    EXPECT_NE(c.PixelAt(LegendLine(dlg(), 2).x, LegendLine(dlg(), 2).y), Pixel(0, 223, 0));
+}
+
+TEST_F(ViewerTest, DeleteCommandsFollowTheStore)
+{
+    Start();
+    AddGraph(SamplesDir() / kThreeSamples[0]);
+    AddGraph(SamplesDir() / kThreeSamples[1]);
+    const int paints = win().PaintCount();
+    // "№4" and "№5" with two graphs: nothing at all, not even a repaint.
+    win().Command(ID_DELETE_GRAPH_4);
+    win().Command(ID_DELETE_GRAPH_5);
+    EXPECT_EQ(win().PaintCount(), paints);
+    EXPECT_EQ(dlg().m_graphCount, 2);
+    // "№2": re-rendered with the first graph alone.
+    win().Command(ID_DELETE_GRAPH_2);
+    EXPECT_EQ(dlg().m_graphCount, 1);
+    EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+    // "№1" of one: the empty view, the window back to the empty height.
+    win().Command(ID_DELETE_GRAPH_1);
+    EXPECT_EQ(dlg().m_graphCount, 0);
+    EXPECT_EQ(dlg().m_canvasHeight, 50);
+    EXPECT_EQ(win().Frame().height, 69);
+    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+}
+
+TEST_F(ViewerTest, DeleteAllReturnsToTheEmptyState)
+{
+    Start();
+    for (const std::string& name : kThreeSamples)
+        AddGraph(SamplesDir() / name);
+    win().Command(ID_DELETE_ALL);
+    EXPECT_EQ(dlg().m_graphCount, 0);
+    EXPECT_EQ(dlg().m_canvasHeight, 50);
+    EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{3, 0, 1914, 69}));
+    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    // Again on an empty store: one more repaint, the same picture.
+    const int paints = win().PaintCount();
+    win().Command(ID_DELETE_ALL);
+    EXPECT_GT(win().PaintCount(), paints);
+    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    // The next graph goes into slot 1.
+    AddGraph(SamplesDir() / kThreeSamples[2]);
+    EXPECT_EQ(dlg().m_graphCount, 1);
+    EXPECT_EQ(dlg().m_graphs[0].name, u"nimh-cell.raz");
+}
+
+TEST_F(ViewerTest, SixthGraphIsRefused)
+{
+    Start();
+    const std::vector<std::string> five = {"li-ion-discharge.raz", "lead-acid-12v.raz", "nimh-cell.raz",
+                                           "li-ion-charge.zar", "pack-48v.zar"};
+    for (const std::string& name : five)
+        AddGraph(SamplesDir() / name);
+    ASSERT_EQ(dlg().m_graphCount, 5);
+    ASSERT_TRUE(env().messageBoxes.empty());
+    const canvas::Surface before = Copy(win().Client());
+    AddGraph(SamplesDir() / five[0]);
+    ASSERT_EQ(env().messageBoxes.size(), 1u);
+    EXPECT_EQ(env().messageBoxes[0].text, u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.");
+    EXPECT_EQ(env().messageBoxes[0].caption, u"Внимание!");
+    EXPECT_EQ(dlg().m_graphCount, 5);
+    // No dialog opened: its answer is still waiting.
+    EXPECT_EQ(env().fileDialogFilters.size(), 5u);
+    EXPECT_EQ(env().fileAnswers.size(), 1u);
+    EXPECT_TRUE(SamePixels(win().Client(), before));
+}
+
+TEST_F(ViewerTest, CancelledDialogChangesNothing)
+{
+    Start();
+    AddGraph(SamplesDir() / kThreeSamples[0]);
+    const canvas::Surface before = Copy(win().Client());
+    const int paints = win().PaintCount();
+    AddGraph(std::nullopt);
+    EXPECT_EQ(env().fileDialogFilters.size(), 2u);
+    EXPECT_TRUE(env().messageBoxes.empty());
+    EXPECT_EQ(dlg().m_graphCount, 1);
+    EXPECT_EQ(win().PaintCount(), paints);
+    EXPECT_EQ(env().waitCursorBegins, 1);
+    EXPECT_TRUE(SamePixels(win().Client(), before));
+}
+
+TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
+{
+    // A thousandths graph on show; each failure must leave it, its unit and the picture alone.
+    const fs::path unknown = Dir() / "notes.raz";
+    WriteUtf16(unknown, u"Просто текст без данных\r\n1\t2\t\r\n");
+    const fs::path folder = Dir() / "folder.raz";
+    fs::create_directories(folder);
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::u16string text;
+        std::u16string caption;
+        bool waitCursor;
+    };
+    const auto unknownMsg = MessageFor(LoadStatus::UnknownLayout);
+    ASSERT_TRUE(unknownMsg.has_value());
+    const std::vector<Case> cases = {
+        {"missing file", Dir() / "no-such-file.raz", u"Не удалось открыть файл.", u"Ошибка!", false},
+        {"folder", folder, u"Не удалось открыть файл.", u"Ошибка!", false},
+        {"unknown layout", unknown, std::u16string(unknownMsg->text), std::u16string(unknownMsg->caption), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Environment::Get().Reset();
+        Start();
+        AddGraph(SamplesDir() / "li-ion-discharge.raz");
+        const canvas::Surface before = Copy(win().Client());
+        const int32_t resolution = dlg().m_valueResolution;
+        const int begins = env().waitCursorBegins;
+        AddGraph(c.path);
+        ASSERT_EQ(env().messageBoxes.size(), 1u);
+        EXPECT_EQ(env().messageBoxes[0].text, c.text);
+        EXPECT_EQ(env().messageBoxes[0].caption, c.caption);
+        EXPECT_FALSE(env().messageBoxes[0].text.empty());
+        EXPECT_EQ(dlg().m_graphCount, 1);
+        EXPECT_EQ(dlg().m_valueResolution, resolution);
+        EXPECT_EQ(dlg().m_graphs[0].name, u"li-ion-discharge.raz");
+        EXPECT_TRUE(SamePixels(win().Client(), before));
+        EXPECT_EQ(env().waitCursorBegins - begins, c.waitCursor ? 1 : 0);
+        EXPECT_EQ(env().waitCursorDepth, 0);
+        session_.reset();
+        dlg_.reset();
+    }
+}
+
+TEST_F(ViewerTest, LegendNameIsTheBareFileName)
+{
+    const fs::path sub = Dir() / "deep" / "er";
+    fs::create_directories(sub);
+    WriteKeyed(sub / "run1.raz", {{0, "12,6"}, {600, "12,1"}, {1200, "11,8"}});
+    Start();
+    // The dialog hands back the full path only; the name is derived from it.
+    env().fileAnswers.push_back(platform::FileChoice{sub / "run1.raz", u""});
+    win().Command(ID_ADD_GRAPH);
+    ASSERT_EQ(dlg().m_graphCount, 1);
+    EXPECT_EQ(dlg().m_graphs[0].name, u"run1.raz");
+    EXPECT_EQ(dlg().m_fileName, u"run1.raz");
+}
+
+TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
+{
+    Start();
+    win().Command(ID_LINE_WIDTH_1);
+    EXPECT_EQ(dlg().m_lineWidth, 1);
+    EXPECT_EQ(dlg().m_canvasHeight, 50);
+    EXPECT_EQ(win().Frame().height, 69);
+    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    // The next graph is drawn one pixel wide.
+    AddGraph(SamplesDir() / "nimh-cell.raz");
+    canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
+    lumvex::RenderPlot(expected, dlg().m_graphs, 1, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 1,
+                       10);
+    for (int y = 0; y < dlg().m_canvasHeight; ++y)
+        for (int x = 0; x < dlg().m_canvasWidth; ++x)
+            ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
+    // "3 пикселя" redraws the same scales with thicker curves.
+    const int32_t height = dlg().m_canvasHeight;
+    win().Command(ID_LINE_WIDTH_3);
+    EXPECT_EQ(dlg().m_lineWidth, 3);
+    EXPECT_EQ(dlg().m_canvasHeight, height);
+    EXPECT_FALSE(SamePixels(win().Client(), Copy(expected)));
+}
+
+// ---------------------------------------------------------------------------
+// Readout
+
+struct ReadoutCase {
+    int32_t secondsPerPixel, valueStep, maxDivision, divisionHeight, resolution;
+    int pressX, pressY;
+    const char16_t* time;
+    const char16_t* volts;
+};
+
+const ReadoutCase kReadoutCases[] = {
+    {18, 50, 85, 20, 10, 250, 110, u"1ч 0м 0с", u"4.000 В"},
+    {18, 50, 85, 20, 10, 337, 123, u"1ч 26м 6с", u"3.968 В"},      // 282.5 truncated to 282
+    {18, 50, 85, 20, 10, 337, 3, u"1ч 26м 6с", u"4.267 В"},        // -17.5 truncated to -17
+    {18, 50, 85, 20, 10, 40, 110, u"0ч -3м 0с", u"4.000 В"},       // left of the plot
+    {1, 50, 85, 20, 10, 50 - 3661, 110, u"-1ч -1м -1с", u"4.000 В"},
+    {18, 20, 70, 20, 100, 250, 40, u"1ч 0м 0с", u"13.70 В"},       // hundredths
+    // Seconds a pixel times the press point past 2^31: still exact.
+    {1000000, 50, 85, 20, 10, 5050, 110, u"1388888ч 53м 20с", u"4.000 В"},
+};
+
+TEST_F(ViewerTest, ReadoutTextsAndPlaces)
+{
+    Start();
+    AddGraph(SamplesDir() / "li-ion-discharge.raz");
+    const canvas::Surface plain = Copy(win().Client());
+    for (const ReadoutCase& c : kReadoutCases) {
+        SCOPED_TRACE(std::string(c.time, c.time + std::char_traits<char16_t>::length(c.time)).size());
+        dlg().m_secondsPerPixel = c.secondsPerPixel;
+        dlg().m_valueStep = c.valueStep;
+        dlg().m_maxDivision = c.maxDivision;
+        dlg().m_divisionHeight = c.divisionHeight;
+        dlg().m_valueResolution = c.resolution;
+        win().Press(c.pressX, c.pressY);
+        EXPECT_EQ(dlg().m_cursorX, c.pressX - 50);
+        EXPECT_EQ(dlg().m_cursorY, c.pressY - 10);
+        EXPECT_EQ(dlg().m_cursorShown, 1);
+        EXPECT_EQ(dlg().ReadoutTime(), c.time);
+        EXPECT_EQ(dlg().ReadoutVoltage(), c.volts);
+        // The picture: the canvas, then both lines on white boxes, 4 pixels right
+        // of the press point, tops 23 and 10 pixels above it.
+        canvas::Surface expected = Copy(plain);
+        expected.SelectFont(PaintFont());
+        expected.TextOut(c.pressX + 4, c.pressY - 23, c.time);
+        expected.TextOut(c.pressX + 4, c.pressY - 10, c.volts);
+        EXPECT_TRUE(SamePixels(win().Client(), expected));
+        win().Release(c.pressX, c.pressY);
+        EXPECT_EQ(dlg().m_cursorShown, 0);
+        EXPECT_TRUE(SamePixels(win().Client(), plain));
+    }
+}
+
+TEST_F(ViewerTest, ReadoutPlacesTheDocumentedExample)
+{
+    // Press at client (250, 110): time line at (254, 87), voltage line at (254, 100).
+    Start();
+    AddGraph(SamplesDir() / "li-ion-discharge.raz");
+    const canvas::Surface plain = Copy(win().Client());
+    dlg().m_secondsPerPixel = 18;
+    dlg().m_valueStep = 50;
+    dlg().m_maxDivision = 85;
+    dlg().m_divisionHeight = 20;
+    dlg().m_valueResolution = 10;
+    win().Press(250, 110);
+    const auto font = PaintFont();
+    const canvas::Size timeBox = font->Extent(u"1ч 0м 0с");
+    const canvas::Size voltBox = font->Extent(u"4.000 В");
+    const auto& c = win().Client();
+    // The white boxes start exactly there.
+    EXPECT_EQ(c.PixelAt(254, 87), canvas::kWhite);
+    EXPECT_EQ(c.PixelAt(254, 100), canvas::kWhite);
+    EXPECT_EQ(c.PixelAt(254 + voltBox.cx - 1, 100 + voltBox.cy - 1), canvas::kWhite);
+    // Something was drawn in both boxes, nothing left of them.
+    auto inked = [&](int x0, int y0, int w, int h) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if (c.PixelAt(x, y) != plain.PixelAt(x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(254, 87, timeBox.cx, 13));
+    EXPECT_TRUE(inked(254, 100, voltBox.cx, voltBox.cy));
+    EXPECT_FALSE(inked(0, 0, 254, c.Height()));
+}
+
+TEST_F(ViewerTest, PressInTheEmptyStateDrawsNoReadout)
+{
+    Start();
+    win().Press(300, 30);
+    EXPECT_EQ(dlg().m_cursorShown, 1);
+    EXPECT_EQ(dlg().m_cursorX, 250);
+    // The text is drawn again over itself; no white box appears anywhere.
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 1914; ++x)
+            ASSERT_NE(win().Client().PixelAt(x, y), canvas::kWhite) << x << "," << y;
+    win().Release(300, 30);
+    EXPECT_EQ(dlg().m_cursorShown, 0);
+}
+
+TEST_F(ViewerTest, ReleaseOutsideTheWindowKeepsTheReadout)
+{
+    Start();
+    AddGraph(SamplesDir() / "li-ion-discharge.raz");
+    win().Press(400, 200);
+    const std::u16string time = dlg().ReadoutTime();
+    // The release happens outside: the window never hears of it. Loads and
+    // deletions repaint with the readout still on, at the old press point.
+    AddGraph(SamplesDir() / "nimh-cell.raz");
+    EXPECT_EQ(dlg().m_cursorShown, 1);
+    win().Command(ID_DELETE_GRAPH_2);
+    EXPECT_EQ(dlg().m_cursorShown, 1);
+    EXPECT_EQ(dlg().m_cursorX, 350);
+    EXPECT_FALSE(ShowsCanvas(dlg(), win().Client()));  // the readout covers part of it
+    EXPECT_EQ(win().Client().PixelAt(404, 177), canvas::kWhite);
+    // A release inside ends it.
+    win().Release(10, 10);
+    EXPECT_EQ(dlg().m_cursorShown, 0);
+    EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+}
+
+TEST_F(ViewerTest, ReadoutIgnoresTheProcessLocale)
+{
+    const char* const name = "ru_RU.UTF-8";
+    if (std::setlocale(LC_ALL, name) == nullptr) {
+        // The machine has no Russian locale until one is made. A running
+        // process does not see a locale archive that changed under it, so the
+        // locale is made into a folder of our own and found through LOCPATH.
+        const fs::path locales = Dir() / "locales";
+        fs::create_directories(locales);
+        const std::string cmd =
+            "localedef -i ru_RU -f UTF-8 '" + (locales / name).string() + "' >/dev/null 2>&1";
+        const int rc = std::system(cmd.c_str());
+        ::setenv("LOCPATH", locales.c_str(), 1);
+        if (rc != 0 || std::setlocale(LC_ALL, name) == nullptr) {
+            ::unsetenv("LOCPATH");
+            GTEST_SKIP() << "cannot make the ru_RU.UTF-8 locale (localedef failed): the comma-decimal case is untested";
+        }
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5") << "the locale does not use a decimal comma";
+    Start();
+    AddGraph(SamplesDir() / "li-ion-discharge.raz");
+    dlg().m_valueStep = 50;
+    dlg().m_maxDivision = 85;
+    dlg().m_divisionHeight = 20;
+    dlg().m_valueResolution = 10;
+    win().Press(250, 110);
+    EXPECT_EQ(dlg().ReadoutVoltage(), u"4.000 В");
+    dlg().m_valueResolution = 100;
+    EXPECT_EQ(dlg().ReadoutVoltage(), u"40.00 В");
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+}
+
+TEST_F(ViewerTest, PaintPutsTheWindowBackAtTopCentre)
+{
+    Start();
+    // As if the user dragged it away: the next paint moves it back.
+    win().MoveWindow(500, 300, 1914, 69, false);
+    win().Invalidate(false);
+    win().PumpPaints();
+    EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{3, 0, 1914, 69}));
+}
+
+TEST_F(ViewerTest, MinimisedPaintDrawsOnlyTheIcon)
+{
+    auto icon = std::make_shared<platform::Icon>();
+    icon->width = icon->height = 32;
+    icon->argb.assign(32 * 32, 0xFF102030u);
+    env().icon = icon;
+    Start();
+    EXPECT_EQ(win().BigIcon(), icon);
+    EXPECT_EQ(win().SmallIcon(), icon);
+    const size_t moves = win().Moves().size();
+    win().SetIconic(true);
+    EXPECT_EQ(win().Moves().size(), moves);  // not moved while minimised
+    // Centred: ((1914 - 32 + 1) / 2, (50 - 32 + 1) / 2) = (941, 9).
+    const auto& c = win().Client();
+    EXPECT_EQ(c.PixelAt(941, 9), Pixel(0x10, 0x20, 0x30));
+    EXPECT_EQ(c.PixelAt(972, 40), Pixel(0x10, 0x20, 0x30));
+    EXPECT_EQ(c.PixelAt(940, 9), kGrey);
+    EXPECT_EQ(c.PixelAt(973, 41), kGrey);
+    EXPECT_EQ(dlg().GetMessageMap() != nullptr, true);
+    EXPECT_EQ(dlg().HandleQueryDragIcon(), icon);
+}
+
+// ---------------------------------------------------------------------------
+// Ending and the About box
+
+TEST_F(ViewerTest, AboutBoxOpensCentredAndChangesNothing)
+{
+    Start();
+    AddGraph(SamplesDir() / "nimh-cell.raz");
+    const canvas::Surface before = Copy(win().Client());
+    win().Command(ID_APP_ABOUT);
+    ASSERT_EQ(env().modalDialogs.size(), 1u);
+    const auto& box = env().modalDialogs[0];
+    EXPECT_EQ(box.templateId, 100);
+    EXPECT_EQ(box.caption, u"О програме");
+    EXPECT_TRUE(box.ownerDisabled);
+    // 260 x 96 dialog units at base units 6 x 13.
+    EXPECT_EQ(box.frame.width, 390);
+    EXPECT_EQ(box.frame.height, 156);
+    EXPECT_EQ(box.frame.x, win().Frame().x + (win().Frame().width - 390) / 2);
+    EXPECT_EQ(box.frame.y, win().Frame().y + (win().Frame().height - 156) / 2);
+    ASSERT_EQ(box.controls.size(), 6u);
+    EXPECT_EQ(box.controls[2], (platform::PixelRect{158, 119, 75, 26}));  // the OK button
+    EXPECT_EQ(dlg().m_graphCount, 1);
+    EXPECT_EQ(dlg().m_lineWidth, 2);
+    EXPECT_TRUE(SamePixels(win().Client(), before));
+}
+
+TEST_F(ViewerTest, EscapeEnterAndCloseBoxEndTheProgram)
+{
+    struct Case {
+        const char* what;
+        void (Window::*act)();
+        intptr_t result;
+    };
+    for (const Case c : {Case{"Escape", &Window::PressEscape, platform::kIdCancel},
+                         Case{"Enter", &Window::PressEnter, platform::kIdOk},
+                         Case{"close box", &Window::CloseBox, platform::kIdCancel}}) {
+        SCOPED_TRACE(c.what);
+        Environment::Get().Reset();
+        bool sawWindow = false;
+        env().script = [&](Window& w) {
+            sawWindow = w.Client().Height() == 50;
+            (w.*c.act)();
+            EXPECT_TRUE(w.Ended());
+            EXPECT_EQ(w.Result(), c.result);
+        };
+        CLumvexApp app;
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_TRUE(sawWindow);
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace lumvex::testing
