@@ -1,0 +1,541 @@
+#include "platform/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/backend.h"
+
+namespace lumvex::platform::qt {
+
+namespace {
+
+FileChooser g_chooser;
+
+QString ToQ(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::u16string FromQ(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+
+std::optional<FileChoice> ChooseWithQFileDialog(QWidget* owner, const std::vector<FilterEntry>& filters)
+{
+    QFileDialog dlg(owner);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name of a missing file is accepted; the open then fails with
+    // the program's own message.
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The descriptions already name their patterns: show them as they are.
+    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
+    QStringList names;
+    for (const FilterEntry& f : filters)
+        names << ToQ(f.description) + QStringLiteral(" (") + ToQ(f.pattern) + QStringLiteral(")");
+    dlg.setNameFilters(names);
+    if (!names.isEmpty())
+        dlg.selectNameFilter(names.front());
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QFileInfo info(dlg.selectedFiles().front());
+    return FileChoice{std::filesystem::path(info.absoluteFilePath().toStdString()), FromQ(info.fileName())};
+}
+
+QImage ToImage(const Icon& icon)
+{
+    QImage img(icon.width, icon.height, QImage::Format_ARGB32);
+    for (int y = 0; y < icon.height; ++y)
+        std::copy_n(icon.argb.data() + size_t(y) * icon.width, icon.width, reinterpret_cast<uint32_t*>(img.scanLine(y)));
+    return img;
+}
+
+int MenuBarHeight()
+{
+    static const int height = [] {
+        QMenuBar bar;
+        bar.addAction(QStringLiteral("X"));
+        return bar.sizeHint().height();
+    }();
+    return height;
+}
+
+QRect AvailableArea()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s != nullptr ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
+}
+
+BaseUnits DialogBaseUnits(const DialogTemplate& t)
+{
+    QFont font(ToQ(t.fontFace));
+    font.setPointSize(t.fontPoints);
+    const QFontMetrics fm(font);
+    return BaseUnitsFromAlphabet(fm.horizontalAdvance(ToQ(kBaseUnitAlphabet)), fm.height());
+}
+
+class QtWindow;
+
+// The client area of the main window: shows the surface the paint drew.
+class ClientWidget final : public QWidget {
+public:
+    ClientWidget(QtWindow& host, QWidget* parent) : QWidget(parent), host_(host)
+    {
+        setObjectName(kClientName);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QtWindow& host_;
+};
+
+// The main window's frame: menu bar over the client, keys and the close box.
+class TopWidget final : public QWidget {
+public:
+    explicit TopWidget(QtWindow& host) : host_(host) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QtWindow& host_;
+};
+
+// A dialog with controls (the About box).
+class BoxDialog final : public QDialog {
+public:
+    BoxDialog(QtWindow& host, QWidget* owner) : QDialog(owner), host_(host) {}
+
+protected:
+    void reject() override;  // Escape
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QtWindow& host_;
+};
+
+class QtWindow final : public DialogHost {
+public:
+    QtWindow(Dialog& dialog, Dialog* owner) : dialog_(dialog), owner_(owner) {}
+    ~QtWindow() override { delete top_.data(); }
+
+    intptr_t RunModal() override;
+    void EndModal(intptr_t result) override;
+    void Invalidate(bool erase) override;
+    void MoveWindow(int x, int y, int width, int height, bool repaint) override;
+    canvas::Size ClientSize() const override { return {surface_->Width(), surface_->Height()}; }
+    bool IsIconic() const override { return top_ && top_->isMinimized(); }
+    void SetIcon(IconHandle icon, bool big) override;
+    intptr_t MessageBox(std::u16string_view text, std::u16string_view caption) override;
+    bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) override;
+    void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
+
+    QWidget* Top() const { return top_; }
+    Dialog& GetDialog() { return dialog_; }
+    void PaintClient(QWidget& widget);
+    void Command(uint32_t id)
+    {
+        if (!ended_)
+            dialog_.HandleCommand(id);
+    }
+
+private:
+    intptr_t RunMain();
+    intptr_t RunBox();
+    void ApplyGeometry(int x, int y, int width, int height);
+    void ResizeSurface(int width, int height);
+
+    Dialog& dialog_;
+    Dialog* owner_;
+    QPointer<QWidget> top_;
+    QMenuBar* menuBar_ = nullptr;
+    ClientWidget* client_ = nullptr;
+    BoxDialog* box_ = nullptr;
+    QEventLoop loop_;
+    std::unique_ptr<canvas::Surface> surface_ = std::make_unique<canvas::Surface>(1, 1);
+    bool invalid_ = false;
+    bool erase_ = false;
+    bool painting_ = false;
+    bool ended_ = false;
+    intptr_t result_ = kModalFailed;
+    struct Geometry {
+        int x, y, width, height;
+    };
+    std::optional<Geometry> pendingMove_;
+};
+
+QWidget* OwnerWidget(Dialog* owner)
+{
+    if (owner == nullptr || owner->Host() == nullptr)
+        return nullptr;
+    return static_cast<QtWindow*>(owner->Host())->Top();
+}
+
+void ClientWidget::paintEvent(QPaintEvent*) { host_.PaintClient(*this); }
+
+void ClientWidget::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        host_.GetDialog().HandleMouse(Message::LButtonDown, 1 /* MK_LBUTTON */,
+                                      {e->position().toPoint().x(), e->position().toPoint().y()});
+}
+
+void ClientWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    // Qt keeps sending to the pressed widget; the window never captures the
+    // mouse, so a release outside the client area is not ours.
+    const QPoint p = e->position().toPoint();
+    if (e->button() == Qt::LeftButton && rect().contains(p))
+        host_.GetDialog().HandleMouse(Message::LButtonUp, 0, {p.x(), p.y()});
+}
+
+void TopWidget::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        host_.Command(static_cast<uint32_t>(kIdCancel));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        host_.Command(static_cast<uint32_t>(kIdOk));
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void TopWidget::closeEvent(QCloseEvent* e)
+{
+    // The close box asks the dialog; it decides whether the window goes.
+    e->ignore();
+    host_.Command(static_cast<uint32_t>(kIdCancel));
+}
+
+void BoxDialog::reject() { host_.Command(static_cast<uint32_t>(kIdCancel)); }
+
+void BoxDialog::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    host_.Command(static_cast<uint32_t>(kIdCancel));
+}
+
+intptr_t QtWindow::RunModal() { return dialog_.Template().menu != nullptr ? RunMain() : RunBox(); }
+
+intptr_t QtWindow::RunMain()
+{
+    const DialogTemplate& t = dialog_.Template();
+    auto* top = new TopWidget(*this);
+    top_ = top;
+    top->setObjectName(kMainWindowName);
+    top->setWindowTitle(ToQ(t.caption));
+    // Movable, minimisable, closable; not resizable and no maximise box.
+    top->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                        Qt::WindowCloseButtonHint);
+    top->setFocusPolicy(Qt::StrongFocus);
+
+    menuBar_ = new QMenuBar(top);
+    menuBar_->setObjectName(kMenuBarName);
+    menuBar_->setNativeMenuBar(false);
+    auto addCommand = [this](auto* where, const MenuItem& item) {
+        QAction* a = where->addAction(ToQ(item.text));
+        a->setObjectName(QStringLiteral("command-%1").arg(item.commandId));
+        const uint32_t id = item.commandId;
+        QObject::connect(a, &QAction::triggered, [this, id] { Command(id); });
+    };
+    for (const MenuItem& item : t.menu->Items()) {
+        if (item.IsPopup()) {
+            QMenu* sub = menuBar_->addMenu(ToQ(item.text));
+            for (const MenuItem& child : item.Submenu())
+                addCommand(sub, child);
+        } else {
+            addCommand(menuBar_, item);  // a command on the bar itself
+        }
+    }
+    client_ = new ClientWidget(*this, top);
+
+    // Until the first paint sizes it: the template's size at the dialog font.
+    const BaseUnits units = DialogBaseUnits(t);
+    const PixelRect r = DialogUnitsToPixels(t.x, t.y, t.cx, t.cy, units);
+    ApplyGeometry(r.x, r.y, r.cx, r.cy + MenuBarHeight());
+
+    dialog_.HandleInitDialog();
+    invalid_ = true;
+    erase_ = true;
+    if (ended_)
+        return result_;
+    top->show();
+    top->activateWindow();
+    top->setFocus();
+    loop_.exec();
+    top->hide();
+    return result_;
+}
+
+intptr_t QtWindow::RunBox()
+{
+    const DialogTemplate& t = dialog_.Template();
+    auto* box = new BoxDialog(*this, OwnerWidget(owner_));
+    box_ = box;
+    top_ = box;
+    box->setWindowTitle(ToQ(t.caption));
+    box->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont font(ToQ(t.fontFace));
+    font.setPointSize(t.fontPoints);
+    box->setFont(font);
+    const BaseUnits units = DialogBaseUnits(t);
+    const PixelRect size = DialogUnitsToPixels(0, 0, t.cx, t.cy, units);
+    box->setFixedSize(size.cx, size.cy);
+    for (const ControlTemplate& c : t.Controls()) {
+        const PixelRect r = DialogUnitsToPixels(c.x, c.y, c.cx, c.cy, units);
+        switch (c.kind) {
+        case ControlKind::IconPicture: {
+            auto* label = new QLabel(box);
+            // An icon control takes the icon's own size.
+            if (IconHandle icon = LoadAppIcon(c.iconId)) {
+                label->setPixmap(QPixmap::fromImage(ToImage(*icon)));
+                label->setGeometry(r.x, r.y, icon->width, icon->height);
+            } else {
+                label->setGeometry(r.x, r.y, r.cx, r.cy);
+            }
+            break;
+        }
+        case ControlKind::StaticText: {
+            auto* label = new QLabel(ToQ(c.text), box);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment((c.style & style::kStaticCenter) ? Qt::AlignHCenter | Qt::AlignTop
+                                                                  : Qt::AlignLeft | Qt::AlignTop);
+            label->setGeometry(r.x, r.y, r.cx, r.cy);
+            break;
+        }
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(ToQ(c.text), box);
+            button->setGeometry(r.x, r.y, r.cx, r.cy);
+            const bool isDefault = (c.style & style::kDefPushButton) != 0;
+            button->setDefault(isDefault);
+            button->setAutoDefault(isDefault);
+            const uint32_t id = static_cast<uint32_t>(c.id);
+            QObject::connect(button, &QPushButton::clicked, [this, id] { Command(id); });
+            break;
+        }
+        }
+    }
+    dialog_.HandleInitDialog();
+    if (ended_)
+        return result_;
+    // Centred over the owner: the template asks for 0, 0 without a placement flag.
+    box->exec();
+    return result_;
+}
+
+void QtWindow::EndModal(intptr_t result)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    result_ = result;
+    if (box_ != nullptr)
+        box_->done(0);
+    else
+        loop_.exit(0);
+}
+
+void QtWindow::Invalidate(bool erase)
+{
+    invalid_ = true;
+    erase_ = erase_ || erase;
+    if (client_ != nullptr)
+        client_->update();
+}
+
+// Frame and caption are drawn by the window manager outside our widgets (both
+// metrics are 0), so the outer size is the menu bar plus the client area, and
+// the position is taken within the primary screen's available area.
+void QtWindow::MoveWindow(int x, int y, int width, int height, bool)
+{
+    if (painting_) {
+        pendingMove_ = Geometry{x, y, width, height};
+        return;
+    }
+    ApplyGeometry(x, y, width, height);
+}
+
+void QtWindow::ApplyGeometry(int x, int y, int width, int height)
+{
+    if (!top_)
+        return;
+    const QRect area = AvailableArea();
+    const int menu = MenuBarHeight();
+    const int clientHeight = std::max(0, height - menu);
+    if (top_->pos() != QPoint(area.x() + x, area.y() + y))
+        top_->move(area.x() + x, area.y() + y);
+    if (top_->size() != QSize(width, height))
+        top_->setFixedSize(width, height);
+    menuBar_->setGeometry(0, 0, width, menu);
+    client_->setGeometry(0, menu, width, clientHeight);
+    if (width != surface_->Width() || clientHeight != surface_->Height()) {
+        ResizeSurface(width, clientHeight);
+        Invalidate(true);
+    }
+}
+
+void QtWindow::ResizeSurface(int width, int height)
+{
+    auto next = std::make_unique<canvas::Surface>(std::max(width, 1), std::max(height, 1));
+    next->FillRect(0, 0, next->Width(), next->Height(), kDialogBackground);
+    next->BitBlt(0, 0, std::min(width, surface_->Width()), std::min(height, surface_->Height()), *surface_, 0, 0);
+    surface_ = std::move(next);
+}
+
+void QtWindow::PaintClient(QWidget& widget)
+{
+    if (invalid_ && !ended_) {
+        const bool erase = erase_;
+        invalid_ = false;
+        erase_ = false;
+        painting_ = true;
+        dialog_.HandlePaint(*surface_, erase);
+        painting_ = false;
+    }
+    {
+        const QImage image(reinterpret_cast<const uchar*>(surface_->Bits()), surface_->Width(), surface_->Height(),
+                           surface_->Stride() * 4, QImage::Format_RGB32);
+        QPainter p(&widget);
+        p.fillRect(widget.rect(), QColor::fromRgb(kDialogBackground));
+        p.drawImage(0, 0, image);
+    }
+    // The surface must not change under the paint: a move made while painting
+    // is applied once the paint is over.
+    if (pendingMove_) {
+        const Geometry g = *pendingMove_;
+        pendingMove_.reset();
+        QTimer::singleShot(0, top_, [this, g] { ApplyGeometry(g.x, g.y, g.width, g.height); });
+    }
+}
+
+void QtWindow::SetIcon(IconHandle icon, bool)
+{
+    if (top_ && icon)
+        top_->setWindowIcon(QIcon(QPixmap::fromImage(ToImage(*icon))));
+}
+
+intptr_t QtWindow::MessageBox(std::u16string_view text, std::u16string_view caption)
+{
+    QMessageBox box(QMessageBox::NoIcon, ToQ(caption), ToQ(text), QMessageBox::Ok, top_);
+    // Some styles put an icon on the OK button as well.
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+        ok->setIcon(QIcon());
+    box.exec();
+    return kIdOk;
+}
+
+bool QtWindow::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
+{
+    const std::vector<FilterEntry> filters = ParseFilterList(rawFilter);
+    std::optional<FileChoice> chosen = g_chooser ? g_chooser(top_, filters) : ChooseWithQFileDialog(top_, filters);
+    if (!chosen)
+        return false;
+    choice = std::move(*chosen);
+    return true;
+}
+
+}  // namespace
+
+void SetFileChooser(FileChooser chooser) { g_chooser = std::move(chooser); }
+
+void PrepareEnvironment()
+{
+    // One surface pixel is one screen pixel: no scaling of the painted buffer.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+}
+
+}  // namespace lumvex::platform::qt
+
+namespace lumvex::platform {
+
+std::unique_ptr<DialogHost> CreateDialogHost(Dialog& dialog, Dialog* owner)
+{
+    if (QApplication::instance() == nullptr)
+        return nullptr;
+    return std::make_unique<qt::QtWindow>(dialog, owner);
+}
+
+// Metrics on Linux: the window manager draws frame and caption outside the
+// client area, so both are 0; the menu height is our menu bar's own height;
+// the screen is the primary screen's available area (without panels).
+int GetSystemMetrics(Metric metric)
+{
+    switch (metric) {
+    case Metric::DialogFrameWidth:
+    case Metric::DialogFrameHeight:
+    case Metric::CaptionHeight:
+        return 0;
+    case Metric::MenuHeight:
+        return qt::MenuBarHeight();
+    case Metric::ScreenWidth:
+        return qt::AvailableArea().width();
+    case Metric::FullScreenHeight:
+        return qt::AvailableArea().height();
+    case Metric::IconWidth:
+    case Metric::IconHeight:
+        return 32;
+    }
+    return 0;
+}
+
+IconHandle LoadAppIcon(int iconId)
+{
+    // The program embeds its icon as a Qt resource named by the icon's id.
+    const QImage img(QStringLiteral(":/lumvex/icon-%1.png").arg(iconId));
+    if (img.isNull())
+        return nullptr;
+    // LoadIcon's size: SM_CXICON x SM_CYICON.
+    const QImage argb =
+        img.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    auto icon = std::make_shared<Icon>();
+    icon->width = argb.width();
+    icon->height = argb.height();
+    icon->argb.resize(size_t(icon->width) * icon->height);
+    for (int y = 0; y < icon->height; ++y)
+        std::copy_n(reinterpret_cast<const uint32_t*>(argb.constScanLine(y)), icon->width,
+                    icon->argb.data() + size_t(y) * icon->width);
+    return icon;
+}
+
+int RunApp(App& app, int argc, char** argv)
+{
+    qt::PrepareEnvironment();
+    QApplication qapp(argc, argv);
+    app.InitInstance();
+    return app.ExitInstance();
+}
+
+}  // namespace lumvex::platform
