@@ -3,9 +3,11 @@
 #include "canvas/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace lumvex::canvas {
 
@@ -221,28 +223,22 @@ void Surface::ThinLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel32 c
     }
 }
 
+namespace {
+
 // Wide pens are drawn with round ends: a pixel is lit when its sample point
 // lies within width / 2 of the segment, boundary included. Odd widths sample
 // at the pixel's own coordinates (the line runs through pixel centres, so
 // width 3 lights the row above and below); even widths sample half a pixel to
 // the right and below, so the pen runs along pixel corners and width 2 lights
-// the row above the line and the line's own row. Everything below works in
-// doubled coordinates to keep those half pixels integral.
-void Surface::WideLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width, Pixel32 color)
+// the row above the line and the line's own row. The work is done in doubled
+// coordinates to keep those half pixels integral.
+//
+// Calls emit(py, lo, hi) for each row py in [top, bottom] with its lit pixels
+// lo..hi, cut to [left, right]; rows with none are skipped.
+template <class Emit>
+void CapsuleRows(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t w, int64_t left,
+                 int64_t right, int64_t top, int64_t bottom, Emit&& emit)
 {
-    const int64_t w = width;
-    if (!InExactRange(x0, y0, x1, y1)) {
-        double margin = double(w) + 4.0;
-        if (!PullIn(x0, y0, x1, y1, -margin, width_ + margin, height_ + margin)) return;
-    }
-    // Pixels the pen can reach: within w/2 of the bounding box.
-    const int64_t reach = w / 2 + 1;
-    int64_t left = std::max<int64_t>(std::min(x0, x1) - reach, 0);
-    int64_t right = std::min<int64_t>(std::max(x0, x1) + reach, int64_t(width_) - 1);
-    int64_t top = std::max<int64_t>(std::min(y0, y1) - reach, 0);
-    int64_t bottom = std::min<int64_t>(std::max(y0, y1) + reach, int64_t(height_) - 1);
-    if (left > right || top > bottom) return;
-
     const int64_t e = (w % 2 == 0) ? 1 : 0;  // sample offset, doubled units
     const int64_t r2 = w * w;                // squared radius, doubled units
     const int64_t ax = 2 * x0, ay = 2 * y0, bx = 2 * x1, by = 2 * y1;
@@ -256,7 +252,6 @@ void Surface::WideLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width
         return std::fabs(double(cross)) <= reachK;
     };
 
-    Pixel32* bits = pixels_.data();
     for (int64_t py = top; py <= bottom; ++py) {
         const int64_t sy = 2 * py + e;
         int64_t lo = INT64_MAX, hi = INT64_MIN;
@@ -322,10 +317,99 @@ void Surface::WideLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width
         }
         lo = std::max(lo, left);
         hi = std::min(hi, right);
-        if (lo > hi) continue;
+        if (lo <= hi) emit(py, lo, hi);
+    }
+}
+
+// Curves are mostly steps of a few pixels, so the shapes of short segments are
+// worked out once per width and then only stamped: each is a list of row spans
+// relative to the start point.
+constexpr int kMaxTableWidth = 8, kMaxTableStep = 7;
+constexpr int kTableSide = 2 * kMaxTableStep + 1;
+
+struct Span {
+    int8_t dy, lo, hi;
+};
+
+struct ShapeTable {
+    std::vector<Span> spans;
+    // Shape of step (dx, dy): spans[first[i]] .. spans[first[i + 1] - 1].
+    std::array<uint32_t, kTableSide * kTableSide + 1> first{};
+    int reach = 0;  // no span goes farther than this beyond the step's box
+};
+
+const ShapeTable& ShapesForWidth(int w)
+{
+    static std::array<ShapeTable, kMaxTableWidth + 1> tables;
+    static std::array<std::once_flag, kMaxTableWidth + 1> built;
+    std::call_once(built[w], [w] {
+        ShapeTable& t = tables[w];
+        const int64_t reach = w / 2 + 1;
+        t.reach = int(reach);
+        for (int dy = -kMaxTableStep; dy <= kMaxTableStep; ++dy)
+            for (int dx = -kMaxTableStep; dx <= kMaxTableStep; ++dx) {
+                int i = (dy + kMaxTableStep) * kTableSide + (dx + kMaxTableStep);
+                t.first[i] = uint32_t(t.spans.size());
+                CapsuleRows(0, 0, dx, dy, w, std::min(0, dx) - reach, std::max(0, dx) + reach,
+                            std::min(0, dy) - reach, std::max(0, dy) + reach,
+                            [&](int64_t py, int64_t lo, int64_t hi) {
+                                t.spans.push_back({int8_t(py), int8_t(lo), int8_t(hi)});
+                            });
+            }
+        t.first[kTableSide * kTableSide] = uint32_t(t.spans.size());
+    });
+    return tables[w];
+}
+
+}  // namespace
+
+void Surface::WideLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width, Pixel32 color)
+{
+    const int64_t w = width;
+    if (!InExactRange(x0, y0, x1, y1)) {
+        double margin = double(w) + 4.0;
+        if (!PullIn(x0, y0, x1, y1, -margin, width_ + margin, height_ + margin)) return;
+    }
+    // Pixels the pen can reach: within w/2 of the bounding box.
+    const int64_t reach = w / 2 + 1;
+    int64_t left = std::max<int64_t>(std::min(x0, x1) - reach, 0);
+    int64_t right = std::min<int64_t>(std::max(x0, x1) + reach, int64_t(width_) - 1);
+    int64_t top = std::max<int64_t>(std::min(y0, y1) - reach, 0);
+    int64_t bottom = std::min<int64_t>(std::max(y0, y1) + reach, int64_t(height_) - 1);
+    if (left > right || top > bottom) return;
+
+    Pixel32* bits = pixels_.data();
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    if (w <= kMaxTableWidth && std::llabs(dx) <= kMaxTableStep && std::llabs(dy) <= kMaxTableStep) {
+        const ShapeTable& t = ShapesForWidth(width);
+        int i = int((dy + kMaxTableStep) * kTableSide + (dx + kMaxTableStep));
+        const Span* span = t.spans.data() + t.first[i];
+        const Span* end = t.spans.data() + t.first[i + 1];
+        if (std::min(x0, x1) - t.reach >= 0 && std::max(x0, x1) + t.reach < width_ &&
+            std::min(y0, y1) - t.reach >= 0 && std::max(y0, y1) + t.reach < height_) {
+            // Wholly on the surface, the usual case: no clipping per span.
+            Pixel32* origin = bits + y0 * width_ + x0;
+            for (; span != end; ++span) {
+                Pixel32* row = origin + span->dy * int64_t(width_);
+                for (int k = span->lo; k <= span->hi; ++k) row[k] = color;
+            }
+            return;
+        }
+        for (uint32_t k = t.first[i]; k < t.first[i + 1]; ++k) {
+            const Span& span = t.spans[k];
+            int64_t py = y0 + span.dy;
+            if (py < top || py > bottom) continue;
+            int64_t lo = std::max(x0 + span.lo, left), hi = std::min(x0 + span.hi, right);
+            if (lo > hi) continue;
+            Pixel32* row = bits + py * width_;
+            std::fill(row + lo, row + hi + 1, color);
+        }
+        return;
+    }
+    CapsuleRows(x0, y0, x1, y1, w, left, right, top, bottom, [&](int64_t py, int64_t lo, int64_t hi) {
         Pixel32* row = bits + py * width_;
         std::fill(row + lo, row + hi + 1, color);
-    }
+    });
 }
 
 Size Surface::GetTextExtent(std::u16string_view text) const
