@@ -3,6 +3,12 @@
 // Dialog::MessageBox) in every file that sees them.
 #pragma once
 
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif

@@ -1,0 +1,556 @@
+#include "platform/win32/smoke.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <dlgs.h>
+
+#include "res/dialogs.h"
+#include "res/menu.h"
+
+namespace lumvex::platform::win32 {
+
+namespace {
+
+// Curve colours of the graph slots 1 to 5, as the canvas stores them.
+constexpr std::array<canvas::Pixel32, 5> kSlotColours = {
+    canvas::Pixel(0, 0, 223), canvas::Pixel(223, 0, 0), canvas::Pixel(0, 223, 0),
+    canvas::Pixel(0, 223, 223), canvas::Pixel(223, 223, 0)};
+
+std::string Utf8(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring WindowText(HWND hwnd)
+{
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring MenuText(HMENU menu, int pos)
+{
+    wchar_t buf[256] = {};
+    GetMenuStringW(menu, static_cast<UINT>(pos), buf, 256, MF_BYPOSITION);
+    return buf;
+}
+
+// Pixels of a surface as a plain copy, to compare paints.
+std::vector<canvas::Pixel32> Snapshot(const canvas::Surface* s)
+{
+    if (s == nullptr)
+        return {};
+    return std::vector<canvas::Pixel32>(s->Bits(), s->Bits() + static_cast<size_t>(s->Width()) * s->Height());
+}
+
+size_t CountColour(const canvas::Surface* s, canvas::Pixel32 colour)
+{
+    if (s == nullptr)
+        return 0;
+    const auto* bits = s->Bits();
+    return static_cast<size_t>(std::count(bits, bits + static_cast<size_t>(s->Width()) * s->Height(), colour));
+}
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+struct SmokeRun::State {
+    std::wstring reportPath;
+    std::wstring shotFlag;
+    std::vector<std::wstring> files;
+    std::vector<std::string> lines;
+    int passed = 0;
+    int failed = 0;
+    bool ran = false;
+
+    // What the next open-file dialog is answered with (nullopt: cancel), and
+    // what the dialogs showed.
+    std::optional<std::wstring> fileAnswer;
+    int fileDialogs = 0;
+    std::vector<std::wstring> filterShown;
+
+    // The modal window a command opened (message box, About box) is looked at
+    // by `inspect` from inside its own modal loop, then closed.
+    std::function<void(HWND)> inspect;
+    bool modalSeen = false;
+    HWND mainWindow = nullptr;
+
+    void Check(bool ok, const std::string& name, const std::string& detail = {})
+    {
+        (ok ? passed : failed)++;
+        lines.push_back((ok ? "ok   " : "FAIL ") + name + (ok || detail.empty() ? "" : ": " + detail));
+    }
+
+    void Run(Host& main);
+    void OnFileDialog(HWND dialog);
+    void CheckWindow(Host& main);
+    void CheckFont();
+    void CheckScreenMatches(Host& main, const std::string& when);
+    bool AddGraph(Host& main, std::optional<std::wstring> answer);
+    void Settle(Host& main);
+    void RunModalCommand(Host& main, UINT id, std::function<void(HWND)> inspector);
+    void WaitForScreenshot();
+};
+
+namespace {
+SmokeRun::State* g_state = nullptr;
+
+BOOL CALLBACK FindOwnedModal(HWND hwnd, LPARAM found)
+{
+    if (IsWindowVisible(hwnd) && GetWindow(hwnd, GW_OWNER) == g_state->mainWindow) {
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK ModalTimer(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND modal = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &FindOwnedModal, reinterpret_cast<LPARAM>(&modal));
+    if (modal == nullptr || !g_state->inspect)
+        return;
+    KillTimer(nullptr, timer);
+    g_state->modalSeen = true;
+    auto inspect = std::move(g_state->inspect);
+    g_state->inspect = nullptr;
+    inspect(modal);
+    PostMessageW(modal, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+}  // namespace
+
+void SmokeRun::State::OnFileDialog(HWND dialog)
+{
+    ++fileDialogs;
+    filterShown.clear();
+    if (HWND types = GetDlgItem(dialog, cmb1)) {
+        const LRESULT n = SendMessageW(types, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            std::wstring item(static_cast<size_t>(SendMessageW(types, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+            const LRESULT len = SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+            item.resize(len > 0 ? static_cast<size_t>(len) : 0);
+            filterShown.push_back(item);
+        }
+    }
+    if (!fileAnswer) {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return;
+    }
+    // Type the full path into the name box and press Open.
+    SetDlgItemTextW(dialog, cmb13, fileAnswer->c_str());
+    SetDlgItemTextW(dialog, edt1, fileAnswer->c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+// Lets the window paint until nothing is left to paint (a paint that resizes
+// the window asks for one more).
+void SmokeRun::State::Settle(Host& main)
+{
+    for (int i = 0; i < 4; ++i) {
+        UpdateWindow(main.Window());
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == kSmokeStartMessage)
+                continue;
+            if (!IsDialogMessageW(main.Window(), &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+}
+
+bool SmokeRun::State::AddGraph(Host& main, std::optional<std::wstring> answer)
+{
+    fileAnswer = std::move(answer);
+    const int before = fileDialogs;
+    SendMessageW(main.Window(), WM_COMMAND, MAKEWPARAM(ID_ADD_GRAPH, 0), 0);
+    Settle(main);
+    return fileDialogs == before + 1;
+}
+
+void SmokeRun::State::RunModalCommand(Host& main, UINT id, std::function<void(HWND)> inspector)
+{
+    inspect = std::move(inspector);
+    modalSeen = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, &ModalTimer);
+    SendMessageW(main.Window(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    if (!modalSeen) {
+        KillTimer(nullptr, timer);
+        inspect = nullptr;
+    }
+    Settle(main);
+}
+
+void SmokeRun::State::CheckWindow(Host& main)
+{
+    HWND w = main.Window();
+    Check(WindowText(w) == Wide(res::kMainDialog.caption), "caption", Utf8(WindowText(w)));
+
+    const auto style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+    const DWORD wanted = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    Check((style & wanted) == wanted && (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) == 0, "window style",
+          std::to_string(style));
+    Check((GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0, "window appears on the task bar");
+
+    // The menu bar as built from menu resource 129 against the program's table.
+    HMENU bar = GetMenu(w);
+    std::string problem;
+    std::function<void(HMENU, std::span<const platform::MenuItem>, const std::string&)> compare =
+        [&](HMENU menu, std::span<const platform::MenuItem> items, const std::string& where) {
+            if (GetMenuItemCount(menu) != static_cast<int>(items.size())) {
+                problem += where + " has " + std::to_string(GetMenuItemCount(menu)) + " items; ";
+                return;
+            }
+            for (size_t i = 0; i < items.size(); ++i) {
+                const int pos = static_cast<int>(i);
+                const std::wstring text = MenuText(menu, pos);
+                if (text != Wide(items[i].text))
+                    problem += where + " item " + std::to_string(i + 1) + " reads '" + Utf8(text) + "'; ";
+                const UINT state = GetMenuState(menu, static_cast<UINT>(pos), MF_BYPOSITION);
+                if ((state & (MF_CHECKED | MF_GRAYED | MF_DISABLED)) != 0)
+                    problem += where + " item " + std::to_string(i + 1) + " is checked or greyed; ";
+                HMENU sub = GetSubMenu(menu, pos);
+                if (items[i].IsPopup()) {
+                    if (sub == nullptr)
+                        problem += where + " item " + std::to_string(i + 1) + " opens no submenu; ";
+                    else
+                        compare(sub, items[i].Submenu(), where + "." + std::to_string(i + 1));
+                } else if (sub != nullptr || GetMenuItemID(menu, pos) != items[i].commandId) {
+                    problem += where + " item " + std::to_string(i + 1) + " has the wrong command; ";
+                }
+            }
+        };
+    if (bar == nullptr)
+        problem = "no menu";
+    else
+        compare(bar, res::kMainMenu.Items(), "bar");
+    Check(problem.empty(), "menu texts, ids and popups", problem);
+
+    // Geometry from the real system metrics.
+    const int screen = ::GetSystemMetrics(SM_CXSCREEN);
+    const int canvasWidth = std::max(600, 600 * ((screen - 114) / 600)) + 114;
+    const int outerWidth = canvasWidth + 2 * ::GetSystemMetrics(SM_CXDLGFRAME);
+    const int outerHeight = 50 + ::GetSystemMetrics(SM_CYCAPTION) + ::GetSystemMetrics(SM_CYMENU) +
+                            2 * ::GetSystemMetrics(SM_CYDLGFRAME);
+    RECT rc{};
+    GetWindowRect(w, &rc);
+    const canvas::Size client = main.ClientSize();
+    Check(client == canvas::Size{canvasWidth, 50}, "empty client area is canvas width x 50",
+          std::to_string(client.cx) + "x" + std::to_string(client.cy));
+    Check(rc.left == (screen - outerWidth) / 2 && rc.top == 0 && rc.right - rc.left == outerWidth &&
+              rc.bottom - rc.top == outerHeight,
+          "window sits at the top centre, sized from the metrics",
+          std::to_string(rc.left) + "," + std::to_string(rc.top) + " " + std::to_string(rc.right - rc.left) + "x" +
+              std::to_string(rc.bottom - rc.top));
+
+    // The empty state: dialog grey with the message near y 18, nothing else.
+    const canvas::Surface* s = main.ClientSurface();
+    size_t textPixels = 0, stray = 0;
+    if (s != nullptr) {
+        for (int y = 0; y < s->Height(); ++y) {
+            for (int x = 0; x < s->Width(); ++x) {
+                const canvas::Pixel32 p = s->PixelAt(x, y);
+                if (p == kDialogBackground)
+                    continue;
+                (y >= 18 && y < 18 + 16 ? textPixels : stray)++;
+            }
+        }
+    }
+    Check(s != nullptr && textPixels > 200 && stray == 0, "empty state shows its text on the dialog background",
+          std::to_string(textPixels) + " text pixels, " + std::to_string(stray) + " stray");
+}
+
+void SmokeRun::State::CheckFont()
+{
+    auto font = canvas::CreateFont(u"Arial", 16, 0);
+    Check(font != nullptr, "Arial is available");
+    if (!font)
+        return;
+    Check(font->CellHeight() == 16, "Arial cell height 16", std::to_string(font->CellHeight()));
+    const canvas::Size extent = font->Extent(u"Нет загруженных графиков.");
+    Check(extent.cx > 150 && extent.cx < 220 && extent.cy == 16, "extent of the empty-state text",
+          std::to_string(extent.cx) + "x" + std::to_string(extent.cy));
+    Check(font->Extent(u"").cx == 0, "empty text has no width");
+
+    // Drawn onto a white surface: black glyphs inside the text's box only, every
+    // pixel still opaque.
+    canvas::Surface surface(300, 40);
+    font->Draw(surface, 20, 10, u"3.00 В");
+    const canvas::Size e = font->Extent(u"3.00 В");
+    size_t dark = 0, outside = 0, transparent = 0;
+    for (int y = 0; y < surface.Height(); ++y) {
+        for (int x = 0; x < surface.Width(); ++x) {
+            const canvas::Pixel32 p = surface.PixelAt(x, y);
+            if ((p >> 24) != 0xFF)
+                ++transparent;
+            if (p == canvas::kWhite)
+                continue;
+            if (x < 20 - 2 || x > 20 + e.cx + 2 || y < 10 || y >= 10 + e.cy)
+                ++outside;
+            if ((p & 0xFF) < 0x60)
+                ++dark;
+        }
+    }
+    Check(dark > 20 && outside == 0 && transparent == 0, "text drawn black inside its box, pixels opaque",
+          std::to_string(dark) + " dark, " + std::to_string(outside) + " outside, " + std::to_string(transparent) +
+              " transparent");
+    // Clipped at the surface's edges without harm.
+    canvas::Surface small(10, 10);
+    font->Draw(small, -5, -5, u"Секунды");
+    font->Draw(small, 8, 8, u"Секунды");
+    Check(small.PixelAt(0, 0) >> 24 == 0xFF, "text clipped at the edges");
+}
+
+void SmokeRun::State::CheckScreenMatches(Host& main, const std::string& when)
+{
+    const canvas::Surface* s = main.ClientSurface();
+    if (s == nullptr) {
+        Check(false, "window shows the painted pixels " + when, "nothing painted");
+        return;
+    }
+    const int w = s->Width(), h = s->Height();
+    HDC window = GetDC(main.Window());
+    HDC mem = CreateCompatibleDC(window);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    size_t differ = 0;
+    if (dib != nullptr && bits != nullptr) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, w, h, window, 0, 0, SRCCOPY);
+        GdiFlush();
+        const auto* screen = static_cast<const uint32_t*>(bits);
+        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+            if ((screen[i] & 0xFFFFFFu) != (s->Bits()[i] & 0xFFFFFFu))
+                ++differ;
+        }
+        SelectObject(mem, old);
+        DeleteObject(dib);
+    } else {
+        differ = static_cast<size_t>(w) * h;
+    }
+    DeleteDC(mem);
+    ReleaseDC(main.Window(), window);
+    Check(differ == 0, "window shows the painted pixels " + when, std::to_string(differ) + " pixels differ");
+}
+
+void SmokeRun::State::WaitForScreenshot()
+{
+    if (shotFlag.empty())
+        return;
+    if (HANDLE f = CreateFileW((shotFlag + L".ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        f != INVALID_HANDLE_VALUE)
+        CloseHandle(f);
+    for (int i = 0; i < 300 && !FileExists(shotFlag + L".done"); ++i)
+        Sleep(100);
+}
+
+void SmokeRun::State::Run(Host& main)
+{
+    mainWindow = main.Window();
+    HWND w = main.Window();
+    Settle(main);
+    CheckWindow(main);
+    CheckScreenMatches(main, "(empty)");
+    CheckFont();
+
+    // Cancelling the dialog changes nothing.
+    const auto emptyPixels = Snapshot(main.ClientSurface());
+    Check(AddGraph(main, std::nullopt) && Snapshot(main.ClientSurface()) == emptyPixels,
+          "cancelled open-file dialog changes nothing");
+    const std::vector<std::wstring> wantedFilter = {L"Файлы сохранённых разрядов *.raz",
+                                                    L"Файлы сохранённых зарядов *.zar"};
+    Check(filterShown == wantedFilter, "open-file dialog offers the two recording types",
+          std::to_string(filterShown.size()) + " entries" +
+              (filterShown.empty() ? "" : ", first '" + Utf8(filterShown[0]) + "'"));
+
+    // A name that does not exist: the program's own message, owned by the window.
+    std::wstring boxText, boxCaption;
+    HWND boxOwner = nullptr;
+    auto grabBox = [&](HWND box) {
+        boxCaption = WindowText(box);
+        wchar_t text[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 512);
+        boxText = text;
+        boxOwner = GetWindow(box, GW_OWNER);
+    };
+    fileAnswer = L"Z:\\nonexistent\\missing.raz";
+    RunModalCommand(main, ID_ADD_GRAPH, grabBox);
+    Check(boxCaption == L"Ошибка!" && boxText == L"Не удалось открыть файл." && boxOwner == w,
+          "missing file gives the error box", Utf8(boxCaption) + " / " + Utf8(boxText));
+    Check(main.ClientSize().cy == 50, "no graph added after the failed open");
+
+    // The recordings given: each gets its slot colour on the canvas.
+    int loaded = 0;
+    for (const std::wstring& file : files) {
+        if (loaded == 5)
+            break;
+        const bool shown = AddGraph(main, file);
+        ++loaded;
+        const size_t pixels = CountColour(main.ClientSurface(), kSlotColours[static_cast<size_t>(loaded - 1)]);
+        Check(shown && pixels > 50, "graph " + std::to_string(loaded) + " drawn from " + Utf8(file),
+              std::to_string(pixels) + " pixels of its colour");
+    }
+    Check(loaded > 0, "recordings were given to load");
+    const canvas::Size plotClient = main.ClientSize();
+    Check(loaded == 0 || (plotClient.cy > 50 && main.ClientSurface()->Height() == plotClient.cy),
+          "window grew to the plot", std::to_string(plotClient.cy));
+    Check(main.WaitCursorDepth() == 0, "wait cursor ended after the loads");
+    CheckScreenMatches(main, "(plot)");
+
+    // Readout: a press shows two lines beside the point, a release removes them.
+    const auto plotPixels = Snapshot(main.ClientSurface());
+    const int px = 300, py = 120;
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(px, py));
+    Settle(main);
+    const auto pressed = Snapshot(main.ClientSurface());
+    size_t inBox = 0, outside = 0;
+    const int width = main.ClientSurface() ? main.ClientSurface()->Width() : 0;
+    for (size_t i = 0; i < pressed.size() && pressed.size() == plotPixels.size(); ++i) {
+        if (pressed[i] == plotPixels[i])
+            continue;
+        const int x = static_cast<int>(i % static_cast<size_t>(width)), y = static_cast<int>(i / static_cast<size_t>(width));
+        (x >= px && x < px + 200 && y >= py - 23 && y < py + 6 ? inBox : outside)++;
+    }
+    Check(inBox > 100 && outside == 0, "readout drawn beside the press point",
+          std::to_string(inBox) + " changed pixels, " + std::to_string(outside) + " elsewhere");
+    CheckScreenMatches(main, "(readout)");
+    SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(px, py));
+    Settle(main);
+    Check(Snapshot(main.ClientSurface()) == plotPixels, "release removes the readout");
+
+    WaitForScreenshot();
+
+    // Line width: wider curves cover more pixels.
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(ID_LINE_WIDTH_1, 0), 0);
+    Settle(main);
+    const size_t thin = CountColour(main.ClientSurface(), kSlotColours[0]);
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(ID_LINE_WIDTH_3, 0), 0);
+    Settle(main);
+    const size_t thick = CountColour(main.ClientSurface(), kSlotColours[0]);
+    Check(loaded == 0 || thick > thin + thin / 2, "3-pixel curves are wider than 1-pixel ones",
+          std::to_string(thin) + " vs " + std::to_string(thick));
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(ID_LINE_WIDTH_2, 0), 0);
+    Settle(main);
+
+    // Fill the store, then a sixth load is refused before any dialog opens.
+    while (loaded > 0 && loaded < 5) {
+        AddGraph(main, files[0]);
+        ++loaded;
+    }
+    Check(CountColour(main.ClientSurface(), kSlotColours[4]) > 50, "fifth graph drawn in its colour");
+    boxText.clear(), boxCaption.clear(), boxOwner = nullptr;
+    const int dialogsBefore = fileDialogs;
+    fileAnswer = files.empty() ? std::wstring() : files[0];
+    RunModalCommand(main, ID_ADD_GRAPH, grabBox);
+    Check(boxCaption == L"Внимание!" && boxText == L"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна." &&
+              boxOwner == w && fileDialogs == dialogsBefore,
+          "sixth graph refused with the warning box", Utf8(boxCaption) + " / " + Utf8(boxText));
+
+    // About box: centred over the window, which is disabled meanwhile.
+    std::wstring aboutCaption;
+    std::vector<std::wstring> aboutTexts;
+    bool ownerDisabled = false, centred = false;
+    RunModalCommand(main, ID_APP_ABOUT, [&](HWND about) {
+        aboutCaption = WindowText(about);
+        ownerDisabled = !IsWindowEnabled(w);
+        for (HWND c = GetWindow(about, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+            wchar_t cls[32] = {};
+            GetClassNameW(c, cls, 32);
+            const bool picture = _wcsicmp(cls, L"Static") == 0 &&
+                                 (GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+            aboutTexts.push_back(picture ? L"" : WindowText(c));
+        }
+        RECT a{}, m{};
+        GetWindowRect(about, &a);
+        GetWindowRect(w, &m);
+        centred = std::abs((a.left + a.right) - (m.left + m.right)) <= 2 &&
+                  std::abs((a.top + a.bottom) - (m.top + m.bottom)) <= 2;
+    });
+    std::vector<std::wstring> wantedTexts;
+    for (const auto& c : res::kAboutBox.Controls())
+        wantedTexts.push_back(c.kind == platform::ControlKind::IconPicture ? L"" : Wide(c.text));
+    Check(aboutCaption == Wide(res::kAboutBox.caption) && aboutTexts == wantedTexts,
+          "About box caption and control texts", Utf8(aboutCaption));
+    Check(ownerDisabled && centred, "About box centred over the disabled main window");
+
+    // Delete all: back to the empty state's height.
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(ID_DELETE_ALL, 0), 0);
+    Settle(main);
+    Check(main.ClientSize().cy == 50, "delete all shrinks the window",
+          std::to_string(main.ClientSize().cy));
+
+    // Escape's command ends the program.
+    ran = true;
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+}
+
+SmokeRun::SmokeRun(std::wstring reportPath, std::wstring shotFlag, std::vector<std::wstring> files)
+    : state_(std::make_unique<State>())
+{
+    state_->reportPath = std::move(reportPath);
+    state_->shotFlag = std::move(shotFlag);
+    state_->files = std::move(files);
+    g_state = state_.get();
+    GetHooks().mainWindowReady = [s = state_.get()](Host& main) { s->Run(main); };
+    GetHooks().fileDialogReady = [s = state_.get()](HWND dialog) { s->OnFileDialog(dialog); };
+}
+
+SmokeRun::~SmokeRun()
+{
+    GetHooks() = Hooks{};
+    g_state = nullptr;
+}
+
+std::unique_ptr<SmokeRun> SmokeRun::FromEnvironment(std::vector<std::wstring> files)
+{
+    auto env = [](const wchar_t* name) {
+        std::wstring value(32768, L'\0');
+        const DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        value.resize(n < value.size() ? n : 0);
+        return value;
+    };
+    std::wstring report = env(L"LUMVEX_SMOKE");
+    if (report.empty())
+        return nullptr;
+    return std::unique_ptr<SmokeRun>(new SmokeRun(std::move(report), env(L"LUMVEX_SMOKE_SHOT"), std::move(files)));
+}
+
+int SmokeRun::Finish()
+{
+    State& s = *state_;
+    s.Check(s.ran, "main window opened and the run reached its end");
+    std::string text;
+    for (const std::string& line : s.lines)
+        text += line + "\n";
+    text += std::to_string(s.passed) + " passed, " + std::to_string(s.failed) + " failed\n";
+    if (FILE* f = _wfopen(s.reportPath.c_str(), L"wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    return s.failed == 0 ? 0 : 1;
+}
+
+}  // namespace lumvex::platform::win32
