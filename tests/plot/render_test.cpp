@@ -113,16 +113,30 @@ TEST(RenderPlot, GridRowsAndColumns)
     Store s;
     WorkedExample(s);
     const Rendered r = Render(s);
-    // 26 rows at y = 0, -20, ... -500 from x 0 up to (not including) 600.
+    // 26 rows at y = 0, -20, ... -500 from x 0 up to (not including) 600, and
+    // 21 columns at x = 0, 30, ... 600 from y 0 up to (not including) -500. The
+    // curve crosses some of them, so count rather than probe single pixels.
+    auto blackInRow = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < 600; ++x)
+            n += r.At(x, y) == kBlack;
+        return n;
+    };
+    auto blackInColumn = [&](int x) {
+        int n = 0;
+        for (int y = -499; y <= 0; ++y)
+            n += r.At(x, y) == kBlack;
+        return n;
+    };
     for (int i = 0; i <= 25; ++i) {
-        EXPECT_EQ(r.At(15, -20 * i), kBlack) << "row " << i;
-        EXPECT_EQ(r.At(599, -20 * i), kBlack) << "row " << i;
-        EXPECT_EQ(r.At(15, -20 * i - 10), kWhite) << "between rows " << i;
+        EXPECT_GE(blackInRow(-20 * i), 570) << "row " << i;
+        EXPECT_LT(blackInRow(-20 * i - 10), 30) << "between rows " << i;
+        EXPECT_NE(r.At(-1, -20 * i), kBlack) << "row " << i << " starts on the axis";
     }
-    // 21 columns at x = 0, 30, ... 600, from y 0 up to (not including) -500.
     for (int i = 0; i <= 20; ++i) {
-        EXPECT_EQ(r.At(30 * i, -489), kBlack) << "column " << i;
-        EXPECT_EQ(r.At(30 * i + 15, -489), kWhite) << "between columns " << i;
+        EXPECT_GE(blackInColumn(30 * i), 470) << "column " << i;
+        EXPECT_LT(blackInColumn(30 * i + 15), 40) << "between columns " << i;
+        EXPECT_NE(r.At(30 * i, 1), kBlack) << "column " << i << " starts on the axis";
     }
     // The end pixels of both lines are excluded: the top-right corner stays white.
     EXPECT_EQ(r.At(600, -500), kWhite);
@@ -303,7 +317,7 @@ TEST(RenderPlot, ClearsOnlyTheShownPartAndAllOfIt)
     // Rows below the new canvas height keep the old picture.
     EXPECT_EQ(r.canvas->PixelAt(50 + 15, 510), kBlack) << "old bottom grid row";
     // Nothing of the old picture stays in the shown part except what the new one draws.
-    for (int y = 31; y < 50; ++y)
+    for (int y = 33; y < 50; ++y)  // below the one-division plot and its 2-pixel curve
         for (int x = 0; x < r.geometry.canvasWidth; ++x)
             ASSERT_NE(r.canvas->PixelAt(x, y), kBlue) << x << "," << y;
 }
