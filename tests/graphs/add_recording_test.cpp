@@ -1,0 +1,296 @@
+// Loading into the graph store: the slot's bounds, huge and failing sources,
+// and the rule that only a completed load changes what is on show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "reader_test_util.h"
+#include "recordings.h"
+
+namespace lumvex::test {
+namespace {
+
+// n keyed lines "U_t=v" whose stored values all differ from their neighbour.
+std::u16string KeyedLines(int n, int firstTime = 0)
+{
+    std::u16string text;
+    for (int i = 0; i < n; ++i) {
+        const int t = firstTime + i;
+        text += u"U_";
+        for (char c : std::to_string(t))
+            text += static_cast<char16_t>(c);
+        text += (i % 2 == 0) ? u"=1\r\n" : u"=2\r\n";
+    }
+    return text;
+}
+
+std::u16string TableLines(int n)
+{
+    std::u16string text = u"Секунды\r\n";
+    for (int i = 0; i < n; ++i) {
+        for (char c : std::to_string(i))
+            text += static_cast<char16_t>(c);
+        text += u"\t3,5\t\r\n";
+    }
+    return text;
+}
+
+// The slot lies in front of its times: a write past values[29999] lands in
+// times[0], a write past times[29999] in lastIndex.
+TEST(SlotBounds, KeyedKeepsTheFirst30000Points)
+{
+    const Loaded l = Read(Le(KeyedLines(kMaxPoints + 5, 100), true));
+    EXPECT_EQ(l.result.status, LoadStatus::Truncated);
+    EXPECT_TRUE(l.result.Added());
+    EXPECT_EQ(l.slot->lastIndex, kMaxPoints - 1);
+    EXPECT_EQ(l.slot->times[0], 100);
+    EXPECT_EQ(l.slot->values[0], 1000);
+    EXPECT_EQ(l.slot->times[kMaxPoints - 1], 100 + kMaxPoints - 1);
+    EXPECT_EQ(l.slot->values[kMaxPoints - 1], 2000);
+}
+
+TEST(SlotBounds, KeyedFullSlotWithTrailingRepeatsIsComplete)
+{
+    // 30000 kept points, then lines that repeat the last value: nothing is lost.
+    const Loaded l = Read(Le(KeyedLines(kMaxPoints) + u"U_90000=2\r\nU_90001=2,0\r\n", true));
+    EXPECT_EQ(l.result.status, LoadStatus::Loaded);
+    EXPECT_EQ(l.slot->lastIndex, kMaxPoints - 1);
+    EXPECT_EQ(l.slot->times[0], 0);
+    EXPECT_EQ(l.slot->times[kMaxPoints - 1], kMaxPoints - 1);
+}
+
+TEST(SlotBounds, KeyedFullSlotThenNewValueIsCut)
+{
+    const Loaded l = Read(Le(KeyedLines(kMaxPoints) + u"U_90000=2\r\nU_90001=7\r\n", true));
+    EXPECT_EQ(l.result.status, LoadStatus::Truncated);
+    EXPECT_EQ(l.slot->times[kMaxPoints - 1], kMaxPoints - 1);
+}
+
+TEST(SlotBounds, TableKeepsTheFirst30000Lines)
+{
+    const Loaded exact = Read(Le(TableLines(kMaxPoints), true));
+    EXPECT_EQ(exact.result.status, LoadStatus::Loaded);
+    EXPECT_EQ(exact.slot->lastIndex, kMaxPoints - 1);
+
+    const Loaded over = Read(Le(TableLines(kMaxPoints + 1), true));
+    EXPECT_EQ(over.result.status, LoadStatus::Truncated);
+    EXPECT_EQ(over.slot->lastIndex, kMaxPoints - 1);
+    EXPECT_EQ(over.slot->times[0], 0);
+    EXPECT_EQ(over.slot->values[0], 3500);
+    EXPECT_EQ(over.slot->times[kMaxPoints - 1], kMaxPoints - 1);
+}
+
+// A source far beyond 4 GiB (odd length) that serves a keyed recording in its
+// first megabyte: no length or offset may wrap, and reading stops at the slot's
+// end without walking the rest of the file.
+TEST(HugeFiles, LengthAbove4GiBIsNotCut)
+{
+    const auto text = Le(KeyedLines(kMaxPoints + 100), true);
+    FakeSource source((uint64_t{1} << 32) + 1001, [&text](uint64_t at) { return at < text.size() ? text[at] : 'x'; });
+    const Loaded l = Read(source);
+    EXPECT_EQ(l.result.status, LoadStatus::Truncated);
+    EXPECT_EQ(l.slot->lastIndex, kMaxPoints - 1);
+    EXPECT_LT(source.maxOffset, text.size() + 128 * 1024);
+}
+
+TEST(HugeFiles, TableAbove2GiBEndsAtItsStopLine)
+{
+    const auto text = Le(TableLines(10) + u"конец\r\n", true);
+    FakeSource source((uint64_t{1} << 31) + 3, [&text](uint64_t at) { return at < text.size() ? text[at] : 0; });
+    const Loaded l = Read(source);
+    EXPECT_EQ(l.result.status, LoadStatus::Loaded);
+    EXPECT_EQ(l.slot->lastIndex, 9);
+}
+
+// Read through a buffer: a 1 MB file takes a handful of calls, not one per unit.
+TEST(Buffering, ReadsInLargeBlocks)
+{
+    const auto bytes = samples::KeyedBenchRecording(kMaxPoints);
+    FakeSource source = Over(bytes);
+    const Loaded l = Read(source);
+    EXPECT_EQ(l.result.pointCount, kMaxPoints);
+    EXPECT_LT(source.calls, 64) << bytes.size() << " bytes";
+}
+
+struct Window {
+    GraphSlots graphs;
+    int32_t count = 0;
+    int32_t resolution = kThousandths;
+};
+
+// Two graphs on show (one in hundredths, window unit 100) with known content.
+std::unique_ptr<Window> TwoGraphsOnShow()
+{
+    auto w = std::make_unique<Window>();
+    const auto a = Le(u"U_0=4,2\r\nU_60=4,1\r\n", true);
+    const auto b = Le(u"Секунды\r\n0\t48,5\t\r\n60\t47,25\t\r\n", true);
+    MemorySource sa(a), sb(b);
+    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sa, u"a.raz").status, LoadStatus::Loaded);
+    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sb, u"b.zar").status, LoadStatus::Loaded);
+    EXPECT_EQ(w->count, 2);
+    EXPECT_EQ(w->resolution, kHundredths);
+    return w;
+}
+
+void ExpectUnchanged(const Window& before, const Window& after)
+{
+    EXPECT_EQ(after.count, before.count);
+    EXPECT_EQ(after.resolution, before.resolution);
+    for (int s = 0; s < before.count; ++s)
+        EXPECT_TRUE(SameRecord(before.graphs[s], after.graphs[s])) << "slot " << s + 1;
+}
+
+TEST(AddRecording, CompletedLoadCommitsSlotNameCountAndUnit)
+{
+    auto w = TwoGraphsOnShow();
+    EXPECT_EQ(w->graphs[0].name, u"a.raz");
+    EXPECT_EQ(w->graphs[0].valueResolution, kThousandths);
+    EXPECT_EQ(Points(w->graphs[1]), (std::vector<Point>{{0, 4850}, {60, 4725}}));
+    EXPECT_EQ(w->graphs[1].valueResolution, kHundredths);
+
+    // A thousandths load after a hundredths one: each slot keeps its own unit,
+    // the window takes the last load's, and the view shows the coarser one.
+    const auto c = Le(u"U_0=3,7\r\n", true);
+    MemorySource sc(c);
+    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sc, u"c.raz").status, LoadStatus::Loaded);
+    EXPECT_EQ(w->count, 3);
+    EXPECT_EQ(w->resolution, kThousandths);
+    EXPECT_EQ(w->graphs[2].valueResolution, kThousandths);
+    EXPECT_EQ(DisplayResolution(w->graphs, w->count, w->resolution), kHundredths);
+    EXPECT_EQ(ValueInUnit(w->graphs[2].values[0], w->graphs[2].valueResolution, kHundredths), 370);
+}
+
+TEST(AddRecording, CutFileIsAddedAndSaysSo)
+{
+    auto w = TwoGraphsOnShow();
+    const auto big = Le(TableLines(kMaxPoints + 1), true);
+    MemorySource s(big);
+    const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, s, u"big.zar");
+    EXPECT_EQ(r.status, LoadStatus::Truncated);
+    EXPECT_EQ(w->count, 3);
+    EXPECT_EQ(w->graphs[2].lastIndex, kMaxPoints - 1);
+    EXPECT_EQ(w->resolution, kThousandths);
+}
+
+TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
+{
+    const auto keyed = Le(KeyedLines(50000), true);
+    const struct {
+        const char* what;
+        LoadStatus status;
+        std::function<std::unique_ptr<ByteSource>()> make;
+    } cases[] = {
+        {"no known layout", LoadStatus::UnknownLayout,
+         [] {
+             static const auto bytes = Le(u"время\tнапряжение\r\n0\t50\t\r\n", true);
+             return std::make_unique<MemorySource>(bytes);
+         }},
+        {"head unreadable", LoadStatus::ReadFailed,
+         [&keyed] {
+             auto s = std::make_unique<FakeSource>(Over(keyed));
+             s->failFrom = 0;
+             return s;
+         }},
+        {"read error in mid-file", LoadStatus::ReadFailed,
+         [&keyed] {
+             auto s = std::make_unique<FakeSource>(Over(keyed));
+             s->failFrom = 300000;
+             return s;
+         }},
+        {"file shrank while read", LoadStatus::ReadFailed,
+         [&keyed] {
+             auto s = std::make_unique<FakeSource>(Over(keyed));
+             s->endsAt = 200001;
+             return s;
+         }},
+        {"file could not be opened", LoadStatus::OpenFailed,
+         [] { return std::make_unique<FileSource>(std::filesystem::path("/nonexistent/lumvex/none.raz")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = TwoGraphsOnShow();
+        auto before = std::make_unique<Window>(*w);
+        auto source = c.make();
+        const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, *source, u"x.raz");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_FALSE(r.Added());
+        ExpectUnchanged(*before, *w);
+        EXPECT_EQ(MessageFor(r.status)->caption, u"Ошибка!");
+    }
+}
+
+TEST(AddRecording, FullStoreTouchesNothing)
+{
+    auto w = TwoGraphsOnShow();
+    w->count = kSlotCount;
+    auto before = std::make_unique<Window>(*w);
+    const auto bytes = Le(u"U_0=1\r\n", true);
+    FakeSource source = Over(bytes);
+    const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, source, u"sixth.raz");
+    EXPECT_EQ(r.status, LoadStatus::OpenFailed);
+    EXPECT_EQ(source.calls, 0);
+    ExpectUnchanged(*before, *w);
+}
+
+class FileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("lumvex-reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(FileOnDisk, LoadsByFullPathAndNamesByFileName)
+{
+    const auto path = Write("run1.raz", Le(u"U_0=12,345\r\nU_10=12,344\r\n", true));
+    auto w = std::make_unique<Window>();
+    const LoadResult r = AddRecordingFile(w->graphs, w->count, w->resolution, path);
+    EXPECT_EQ(r.status, LoadStatus::Loaded);
+    EXPECT_EQ(w->count, 1);
+    EXPECT_EQ(w->graphs[0].name, u"run1.raz");
+    EXPECT_EQ(Points(w->graphs[0]), (std::vector<Point>{{0, 12345}, {10, 12344}}));
+}
+
+TEST_F(FileOnDisk, MissingFileAndFolderDoNotOpen)
+{
+    auto w = std::make_unique<Window>();
+    EXPECT_EQ(AddRecordingFile(w->graphs, w->count, w->resolution, dir_ / "none.raz").status,
+              LoadStatus::OpenFailed);
+    FileSource folder(dir_);
+    EXPECT_FALSE(folder.IsOpen());
+    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, folder, u"x").status, LoadStatus::OpenFailed);
+    EXPECT_EQ(w->count, 0);
+}
+
+TEST_F(FileOnDisk, FileSourceReadsAtOffsets)
+{
+    const auto path = Write("bytes.raz", {1, 2, 3, 4, 5});
+    FileSource f(path);
+    ASSERT_TRUE(f.IsOpen());
+    EXPECT_EQ(f.Length(), 5u);
+    uint8_t buf[8] = {};
+    EXPECT_EQ(f.ReadAt(3, buf, 8), 2);
+    EXPECT_EQ(buf[0], 4);
+    EXPECT_EQ(buf[1], 5);
+    EXPECT_EQ(f.ReadAt(5, buf, 8), 0);
+}
+
+}  // namespace
+}  // namespace lumvex::test

@@ -1,0 +1,208 @@
+// The recording reader over small byte fixtures: layout detection, the line
+// rule, both reading procedures and the unit of a load.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader_test_util.h"
+
+namespace lumvex::test {
+namespace {
+
+constexpr auto K = RecordingLayout::Keyed;
+constexpr auto T = RecordingLayout::Table;
+constexpr auto U = RecordingLayout::Unknown;
+
+struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    LoadStatus status;
+    RecordingLayout layout;
+    int32_t unit;
+    std::vector<Point> points;
+};
+
+std::u16string Spaces(size_t n) { return std::u16string(n, u' '); }
+
+// Each fixture is UTF-16LE text built by Le(); "bom" cases start with FF FE.
+std::vector<Case> Cases()
+{
+    const LoadStatus ok = LoadStatus::Loaded;
+    const LoadStatus unknown = LoadStatus::UnknownLayout;
+    std::vector<uint8_t> oddTail = Le(u"U_0=1\r\nU_1=2", true);
+    oddTail.push_back('3');  // a lone byte: with its missing half it would read as "3"
+    std::vector<uint8_t> oddAfterLf = Le(u"U_0=1\r\n", true);
+    oddAfterLf.push_back('U');
+    std::vector<uint8_t> nulInside = Le(u"U_1", true);
+    nulInside.insert(nulInside.end(), {0, 0});  // one NUL unit between "U_1" and "0=4,2"
+    auto rest = Le(u"0=4,2\r\n");
+    nulInside.insert(nulInside.end(), rest.begin(), rest.end());
+
+    return {
+        // The worked example: repeats of a stored value are not kept, the empty line ends the data.
+        {"keyed worked example", Le(u"U_0=12,345\r\nU_10=12,345\r\nU_20=12,3451\r\nU_30=12,344\r\n\r\n", true), ok, K,
+         10, {{0, 12345}, {30, 12344}}},
+        {"keyed 1, 2, 2: the last line adds nothing", Le(u"U_0=1\r\nU_10=2\r\nU_20=2\r\n", true), ok, K, 10,
+         {{0, 1000}, {10, 2000}}},
+        {"keep rule compares stored values, not texts", Le(u"U_0=1,0001\r\nU_5=1,0002\r\nU_9=1,001\r\n", true), ok,
+         K, 10, {{0, 1000}, {9, 1001}}},
+        {"a repeat run keeps its first line's time", Le(u"U_0=1\r\nU_1=2\r\nU_2=2\r\nU_3=2\r\nU_4=3\r\n", true), ok, K,
+         10, {{0, 1000}, {1, 2000}, {4, 3000}}},
+        {"keyed line without equals: time 0, value 0, reading goes on", Le(u"U_0=1\r\nU_12\r\nU_20=3\r\n", true), ok,
+         K, 10, {{0, 1000}, {0, 0}, {20, 3000}}},
+        {"keyed line without underscore ends the data", Le(u"U_0=1\r\nX=2\r\nU_20=3\r\n", true), ok, K, 10,
+         {{0, 1000}}},
+        {"equals before the underscore: empty time text", Le(u"U_0=1\r\nA=5_7\r\n", true), ok, K, 10,
+         {{0, 1000}, {0, 5000}}},
+        {"time text 12,5 is 12 s; only the value's comma is a point", Le(u"U_12,5=1,5\r\n", true), ok, K, 10,
+         {{12, 1500}}},
+        {"spaces around both texts", Le(u"U_ 5 =  4,2 \r\n", true), ok, K, 10, {{5, 4200}}},
+        {"text before the marker on its line is ignored", Le(u"Запись: U_5=3,3\r\n", true), ok, K, 10, {{5, 3300}}},
+        {"last line without LF", Le(u"U_0=1\r\nU_7=2,5", true), ok, K, 10, {{0, 1000}, {7, 2500}}},
+        {"last line ends in CR alone", Le(u"U_0=1\r\nU_7=2,5\r", true), ok, K, 10, {{0, 1000}, {7, 2500}}},
+        {"a NUL unit inside a line is dropped", nulInside, ok, K, 10, {{10, 4200}}},
+        {"keyed file without BOM begins with U_", Le(u"U_0=12,345\r\nU_5=12,3\r\n"), ok, K, 10,
+         {{0, 12345}, {5, 12300}}},
+        {"keyed without BOM wins over a later table marker", Le(u"U_0=1\r\nСекунды\t\r\n"), ok, K, 10, {{0, 1000}}},
+        {"table header holding U_ is read as keyed", Le(u"Секунды U_\tB\r\n0\t4,2\t\r\n", true), ok, K, 10,
+         {{0, 0}}},
+        {"U_ split by the head's end is not a marker", Le(Spaces(998) + u"U_0=1\r\n", true), unknown, U, 10, {}},
+        {"marker after 1000 units is not found", Le(Spaces(1000) + u"U_0=1\r\n", true), unknown, U, 10, {}},
+        {"marker after a NUL in the head is not found", Le(std::u16string(u"x\0U_0=1\r\n", 9), true), unknown, U, 10,
+         {}},
+        {"marker ending on the head's last unit is found", Le(Spaces(997) + u"U_0=1\r\n", true), ok, K, 10,
+         {{0, 1000}}},
+        {"no marker at all", Le(u"0\t1\t\r\n", true), unknown, U, 10, {}},
+        {"empty file", {}, unknown, U, 10, {}},
+        {"one byte", {0x55}, unknown, U, 10, {}},
+        {"big-endian file has no marker", {0xFE, 0xFF, 0, 'U', 0, '_', 0, '1', 0, '=', 0, '2'}, unknown, U, 10, {}},
+
+        {"table: every line is a point", Le(u"Секунды\tВ\t\r\n0\t5\t\r\n10\t5\t\r\n20\t5\t\r\n", true), ok, T, 10,
+         {{0, 5000}, {10, 5000}, {20, 5000}}},
+        {"table: a single TAB gives an empty value", Le(u"Секунды\r\n120\t12,345\r\n", true), ok, T, 10, {{120, 0}}},
+        {"table: value between first and last TAB", Le(u"Секунды\r\n0\t12,5\t3\t\r\n", true), ok, T, 10,
+         {{0, 12500}}},
+        {"table: header from a marker in mid-line, spaces around the time",
+         Le(u"Запись\r\nвремя, Секунды\tнапряжение\r\n 7 \t3,7\t\r\n", true), ok, T, 10, {{7, 3700}}},
+        {"table: a line without TAB ends the data", Le(u"Секунды\r\n1\t2\t\r\nконец\r\n3\t4\t\r\n"), ok, T, 10,
+         {{1, 2000}}},
+        {"table: header then end of file", Le(u"Секунды\tВ\r\n", true), ok, T, 10, {}},
+        {"table: header without LF at the end", Le(u"Секунды", true), ok, T, 10, {}},
+        {"table: header then an empty line", Le(u"Секунды\r\n\r\n1\t2\t\r\n", true), ok, T, 10, {}},
+        {"table marker at index 0", Le(u"Секунды\r\n1\t2\t\r\n"), ok, T, 10, {{1, 2000}}},
+
+        {"first value exactly 20 stays in thousandths", Le(u"U_0=20\r\nU_1=21\r\n", true), ok, K, 10,
+         {{0, 20000}, {1, 21000}}},
+        {"first value 20,001 switches to hundredths", Le(u"U_0=20,001\r\nU_1=10,03\r\n", true), ok, K, 100,
+         {{0, 2000}, {1, 1003}}},
+        {"only the first line decides the unit", Le(u"U_0=19\r\nU_1=25\r\n", true), ok, K, 10,
+         {{0, 19000}, {1, 25000}}},
+        {"table unit from its first line", Le(u"Секунды\r\n0\t48,12\t\r\n5\t48,2\t\r\n", true), ok, T, 100,
+         {{0, 4812}, {5, 4820}}},
+        {"1,005 and 1,001 are exact", Le(u"U_0=1,005\r\nU_1=1,001\r\n", true), ok, K, 10, {{0, 1005}, {1, 1001}}},
+
+        // Out of range clamps instead of wrapping (-1.5 V would wrap to 64036, 70 V to 4464).
+        {"negative and too high clamp", Le(u"U_0=-1,5\r\nU_1=70\r\nU_2=65,535\r\n", true), ok, K, 10,
+         {{0, 0}, {1, 65535}}},
+        {"too high in hundredths clamps", Le(u"U_0=700\r\nU_1=655,35\r\nU_2=0\r\n", true), ok, K, 100,
+         {{0, 65535}, {2, 0}}},
+        {"infinity and NaN clamp", Le(u"U_0=inf\r\nU_1=nan\r\nU_2=-infinity\r\nU_3=1e999\r\n", true), ok, K, 100,
+         {{0, 65535}, {1, 0}, {3, 65535}}},
+
+        // A lone last byte is no code unit: "U_1=2" stays 2 V.
+        {"odd length: the lone byte is ignored", oddTail, ok, K, 10, {{0, 1000}, {1, 2000}}},
+        {"odd length after the last LF", oddAfterLf, ok, K, 10, {{0, 1000}}},
+    };
+}
+
+TEST(ReaderFixtures, ReadsAsTheFormatSays)
+{
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        const Loaded l = Read(c.bytes);
+        EXPECT_EQ(l.result.status, c.status);
+        EXPECT_EQ(l.result.layout, c.layout);
+        EXPECT_EQ(l.result.valueResolution, c.unit);
+        if (IsLoaded(c.status)) {
+            EXPECT_EQ(Points(*l.slot), c.points);
+            EXPECT_EQ(l.slot->valueResolution, c.unit);
+            EXPECT_EQ(l.result.pointCount, static_cast<int32_t>(c.points.size()));
+        }
+    }
+}
+
+// Every fixture again through sources that hand out 1, 3 or 7 bytes per
+// call: the buffered reader must give the same lines whatever the chunks.
+TEST(ReaderFixtures, ShortReadsChangeNothing)
+{
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        const Loaded whole = Read(c.bytes);
+        for (uint64_t chunk : {1u, 3u, 7u}) {
+            FakeSource source = Over(c.bytes);
+            source.maxChunk = chunk;
+            const Loaded l = Read(source);
+            EXPECT_EQ(l.result.status, whole.result.status) << chunk;
+            if (IsLoaded(whole.result.status)) {
+                EXPECT_EQ(Points(*l.slot), Points(*whole.slot)) << chunk;
+            }
+        }
+    }
+}
+
+TEST(ReaderFixtures, KeyedLastIndexAndLineCount)
+{
+    const Loaded l = Read(Le(u"U_0=12,345\r\nU_10=12,345\r\nU_20=12,3451\r\nU_30=12,344\r\n\r\n", true));
+    EXPECT_EQ(l.slot->lastIndex, 1);
+    EXPECT_EQ(l.result.dataLines, 4);
+}
+
+TEST(ReaderFixtures, EmptyLoadStillHasUnitAndNoPoint)
+{
+    const Loaded l = Read(Le(u"Секунды\r\n", true));
+    EXPECT_EQ(l.result.status, LoadStatus::Loaded);
+    EXPECT_EQ(l.slot->lastIndex, -1);
+    EXPECT_EQ(l.slot->valueResolution, kThousandths);
+}
+
+// A short file read into a slot that held a longer one is recognised from its
+// own bytes only: no head, line or point of the earlier file leaks into it.
+TEST(ReaderFixtures, ShortFileAfterLongOneUsesItsOwnContent)
+{
+    std::u16string longText;
+    for (int i = 0; i < 500; ++i)
+        longText += u"U_" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"=4,1" +
+                    std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\r\n";
+    const auto longFile = Le(longText, true);
+    const auto noMarker = Le(u"0\t1\t\r\n", true);
+    const auto table = Le(u"Секунды\r\n3\t2\t\r\n", true);
+
+    auto slot = std::make_unique<GraphRecord>();
+    MemorySource a(longFile), b(noMarker), c(table);
+    ASSERT_EQ(ReadRecording(a, *slot).status, LoadStatus::Loaded);
+    EXPECT_EQ(ReadRecording(b, *slot).status, LoadStatus::UnknownLayout);
+    const LoadResult r = ReadRecording(c, *slot);
+    EXPECT_EQ(r.layout, RecordingLayout::Table);
+    EXPECT_EQ(Points(*slot), (std::vector<Point>{{3, 2000}}));
+}
+
+TEST(ReaderMessages, TextsAndCaptions)
+{
+    EXPECT_FALSE(MessageFor(LoadStatus::Loaded).has_value());
+    const auto open = MessageFor(LoadStatus::OpenFailed);
+    ASSERT_TRUE(open.has_value());
+    EXPECT_EQ(open->text, u"Не удалось открыть файл.");
+    EXPECT_EQ(open->caption, u"Ошибка!");
+    EXPECT_EQ(MessageFor(LoadStatus::Truncated)->caption, u"Внимание!");
+    EXPECT_NE(MessageFor(LoadStatus::Truncated)->text.find(u"30000"), std::u16string_view::npos);
+    for (LoadStatus s : {LoadStatus::ReadFailed, LoadStatus::UnknownLayout}) {
+        const auto m = MessageFor(s);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_EQ(m->caption, u"Ошибка!");
+        EXPECT_NE(m->text.find(u"График не загружен."), std::u16string_view::npos);
+    }
+}
+
+}  // namespace
+}  // namespace lumvex::test
