@@ -235,6 +235,34 @@ namespace {
 //
 // Calls emit(py, lo, hi) for each row py in [top, bottom] with its lit pixels
 // lo..hi, cut to [left, right]; rows with none are skipped.
+// floor((n + k * step) / den) for k = 0, 1, 2, ... without dividing per step; den > 0.
+struct FloorSteps {
+    int64_t q, r, den, stepQ, stepR;
+    FloorSteps(int64_t n, int64_t step, int64_t d) : den(d)
+    {
+        q = FloorDiv(n, den);
+        r = n - q * den;
+        stepQ = FloorDiv(step, den);
+        stepR = step - stepQ * den;
+    }
+    void Next()
+    {
+        q += stepQ;
+        r += stepR;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        }
+    }
+};
+// ceil((n + k * step) / den), as -floor(-(...)).
+struct CeilSteps {
+    FloorSteps f;
+    CeilSteps(int64_t n, int64_t step, int64_t den) : f(-n, -step, den) {}
+    int64_t Value() const { return -f.q; }
+    void Next() { f.Next(); }
+};
+
 template <class Emit>
 void CapsuleRows(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t w, int64_t left,
                  int64_t right, int64_t top, int64_t bottom, Emit&& emit)
@@ -244,11 +272,45 @@ void CapsuleRows(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t w, int6
     const int64_t ax = 2 * x0, ay = 2 * y0, bx = 2 * x1, by = 2 * y1;
     const int64_t ddx = bx - ax, ddy = by - ay;
     const int64_t len2 = ddx * ddx + ddy * ddy;
+    if (top > bottom) return;
+
+    // Sample point S = (2px + e, sy); with u = S - A the pixel is in the strip
+    // between the round ends when 0 <= u.D <= |D|^2 and |u x D| <= w |D|, where
+    // u.D = 2*ddx*px + dotC and u x D = 2*ddy*px + crossC. From one row to the
+    // next, dotC grows by 2*ddy and crossC shrinks by 2*ddx.
+    const int64_t sy0 = 2 * top + e;
+    int64_t dotC = (e - ax) * ddx + (sy0 - ay) * ddy;
+    int64_t crossC = (e - ax) * ddy - (sy0 - ay) * ddx;
+    // cross is an integer, so |cross| <= w |D| is |cross| <= floor(w |D|): the
+    // strip's edges become exact integer divisions, stepped row by row. Only
+    // when w^2 |D|^2 does not fit in 64 bits is the bound a rounded double.
+    const bool exact = len2 < (int64_t(1) << 61) / r2;
+    const int64_t kf = exact ? ISqrt(r2 * len2) : 0;
     const double reachK = double(w) * std::sqrt(double(len2));
-    // |cross| <= w * |D|, exactly when the square fits in 64 bits.
-    const bool squareFits = len2 < (int64_t(1) << 62) / r2;
+
+    // Row edges of the dot condition (when ddx != 0) and of the cross condition
+    // (when ddy != 0, in the exact case).
+    const int64_t ddx2 = 2 * std::llabs(ddx), ddy2 = 2 * std::llabs(ddy);
+    CeilSteps dotLo = ddx > 0 ? CeilSteps(-dotC, -2 * ddy, 2 * ddx) : CeilSteps(dotC - len2, 2 * ddy, ddx2 ? ddx2 : 1);
+    FloorSteps dotHi = ddx > 0 ? FloorSteps(len2 - dotC, -2 * ddy, 2 * ddx) : FloorSteps(dotC, 2 * ddy, ddx2 ? ddx2 : 1);
+    CeilSteps crossLo = ddy > 0 ? CeilSteps(-kf - crossC, 2 * ddx, 2 * ddy) : CeilSteps(crossC - kf, -2 * ddx, ddy2 ? ddy2 : 1);
+    FloorSteps crossHi = ddy > 0 ? FloorSteps(kf - crossC, 2 * ddx, 2 * ddy) : FloorSteps(crossC + kf, -2 * ddx, ddy2 ? ddy2 : 1);
+
+    // The inexact case settles a floating-point estimate against the test.
+    const double invCross = ddy != 0 ? 1.0 / (2.0 * double(ddy)) : 0.0;
+    auto settle = [&](double p, double q, auto&& in, int64_t& lo, int64_t& hi) {
+        if (p > q) std::swap(p, q);
+        const double estLo = double(left) - 2.0, estHi = double(right) + 2.0;
+        lo = int64_t(std::ceil(std::clamp(p, estLo, estHi)));
+        hi = int64_t(std::floor(std::clamp(q, estLo, estHi)));
+        while (lo - 1 >= left - 2 && in(lo - 1)) --lo;
+        while (lo <= hi && !in(lo)) ++lo;
+        while (hi + 1 <= right + 2 && in(hi + 1)) ++hi;
+        while (hi >= lo && !in(hi)) --hi;
+        return lo <= hi;
+    };
     auto withinStrip = [&](int64_t cross) {
-        if (squareFits && std::llabs(cross) < (int64_t(1) << 31)) return cross * cross <= r2 * len2;
+        if (exact) return std::llabs(cross) <= kf;
         return std::fabs(double(cross)) <= reachK;
     };
 
@@ -266,54 +328,39 @@ void CapsuleRows(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t w, int6
         disc(ax, ay);
         disc(bx, by);
         if (len2 != 0) {
-            // Sample point S = (2px + e, sy); with u = S - A the pixel is in the
-            // strip when 0 <= u.D <= |D|^2 and |u x D| <= w |D|.
-            const int64_t uy = sy - ay;
-            // u.D = 2*ddx*px + dotC
-            const int64_t dotC = (e - ax) * ddx + uy * ddy;
-            int64_t sLo = INT64_MIN, sHi = INT64_MAX;
-            bool empty = false;
+            int64_t sLo = left, sHi = right;
             if (ddx == 0) {
-                empty = dotC < 0 || dotC > len2;
-            } else if (ddx > 0) {
-                sLo = CeilDiv(-dotC, 2 * ddx);
-                sHi = FloorDiv(len2 - dotC, 2 * ddx);
+                if (dotC < 0 || dotC > len2) sLo = sHi + 1;
             } else {
-                sLo = CeilDiv(len2 - dotC, 2 * ddx);
-                sHi = FloorDiv(-dotC, 2 * ddx);
+                sLo = std::max(sLo, dotLo.Value());
+                sHi = std::min(sHi, dotHi.q);
             }
-            // u x D = 2*ddy*px + crossC
-            const int64_t crossC = (e - ax) * ddy - uy * ddx;
-            if (!empty) {
-                if (ddy == 0) {
-                    empty = !withinStrip(crossC);
+            if (ddy == 0) {
+                if (!withinStrip(crossC)) sLo = sHi + 1;
+            } else if (exact) {
+                sLo = std::max(sLo, crossLo.Value());
+                sHi = std::min(sHi, crossHi.q);
+            } else if (sLo <= sHi) {
+                int64_t cLo, cHi;
+                auto in = [&](int64_t px) { return withinStrip(2 * ddy * px + crossC); };
+                if (settle((-reachK - double(crossC)) * invCross, (reachK - double(crossC)) * invCross,
+                           in, cLo, cHi)) {
+                    sLo = std::max(sLo, cLo);
+                    sHi = std::min(sHi, cHi);
                 } else {
-                    double a = 2.0 * double(ddy);
-                    double p = (-reachK - double(crossC)) / a;
-                    double q = (reachK - double(crossC)) / a;
-                    if (p > q) std::swap(p, q);
-                    // Clamp the estimate to the row before trusting it.
-                    p = std::clamp(p, double(left) - 2.0, double(right) + 2.0);
-                    q = std::clamp(q, double(left) - 2.0, double(right) + 2.0);
-                    int64_t cLo = int64_t(std::ceil(p)), cHi = int64_t(std::floor(q));
-                    auto in = [&](int64_t px) { return withinStrip(2 * ddy * px + crossC); };
-                    // The estimate can be off by rounding; settle it exactly.
-                    while (in(cLo - 1) && cLo - 1 >= left - 2) --cLo;
-                    while (cLo <= cHi && !in(cLo)) ++cLo;
-                    while (in(cHi + 1) && cHi + 1 <= right + 2) ++cHi;
-                    while (cHi >= cLo && !in(cHi)) --cHi;
-                    if (cLo > cHi) {
-                        empty = true;
-                    } else {
-                        sLo = std::max(sLo, cLo);
-                        sHi = std::min(sHi, cHi);
-                    }
+                    sLo = sHi + 1;
                 }
             }
-            if (!empty && sLo <= sHi) {
+            if (sLo <= sHi) {
                 lo = std::min(lo, sLo);
                 hi = std::max(hi, sHi);
             }
+            dotC += 2 * ddy;
+            crossC -= 2 * ddx;
+            dotLo.Next();
+            dotHi.Next();
+            crossLo.Next();
+            crossHi.Next();
         }
         lo = std::max(lo, left);
         hi = std::min(hi, right);

@@ -330,7 +330,7 @@ TEST(WideLine, RandomSegmentsMatchTheDefinition)
 {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> coord(-25, 25);
-    for (int width : {2, 3, 4, 5, 8}) {
+    for (int width : {2, 3, 4, 5, 8, 13, 20}) {
         for (int i = 0; i < 300; ++i) {
             Point a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)};
             if (i % 6 == 0) b = {a.x + coord(rng) / 8, a.y + coord(rng) / 8};  // short ones
@@ -363,6 +363,21 @@ TEST(WideLine, ClippedEqualsWholeAndFarEndsAreSafe)
     s.MoveTo(INT_MIN, 2);
     s.LineTo(INT_MAX, 2);
     EXPECT_EQ(Art(s), "..........\n##########\n##########\n##########\n..........\n..........\n");
+}
+
+TEST(WideLine, VeryWidePenOnAVeryLongSegment)
+{
+    // w^2 |D|^2 overflows 64 bits here, so the strip's edge is found in floating
+    // point; along y = x the lit pixels are those with |x - y| <= 200 * sqrt 2.
+    Surface s(600, 20);
+    s.SelectPen({400, Rgb(0, 0, 0)});
+    s.MoveTo(-1000000, -1000000);
+    s.LineTo(1000000, 1000000);
+    Pixels want;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 600; ++x)
+            if (std::abs(x - y) <= 282) want.insert({x, y});
+    EXPECT_EQ(Lit(s), want);
 }
 
 TEST(WideLine, PolylineJoinsAreRoundAndColourIsThePens)
