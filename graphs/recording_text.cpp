@@ -99,6 +99,27 @@ size_t ReadExponent(const ValueText& t, size_t i, int64_t& exponent, bool& prese
     return j;
 }
 
+// The usual reading, such as 4.123: at most 15 digits and no exponent. Both
+// the digits as an integer and the power of ten are exact doubles then, so
+// their quotient is the correctly rounded value, the same as from_chars gives.
+bool QuickDecimal(const ValueText& t, size_t i, double& value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    size_t j = i;
+    for (; j < t.size() && IsDigit(t[j]); ++j, ++count)
+        digits = digits * 10 + (t[j] - u'0');
+    if (j < t.size() && t[j] == u'.')
+        for (++j; j < t.size() && IsDigit(t[j]); ++j, ++count, ++fraction)
+            digits = digits * 10 + (t[j] - u'0');
+    if (count == 0 || count > 15 || (j < t.size() && Lower(t[j]) == u'e'))
+        return false;
+    value = fraction == 0 ? static_cast<double>(digits) : static_cast<double>(digits) / kPowers[fraction];
+    return true;
+}
+
 double ParseNumber(const ValueText& t)
 {
     constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -116,6 +137,11 @@ double ParseNumber(const ValueText& t)
         return sign(std::numeric_limits<double>::quiet_NaN());
 
     const bool hex = i + 1 < t.size() && t[i] == u'0' && (t[i + 1] == u'x' || t[i + 1] == u'X');
+    if (!hex) {
+        double quick;
+        if (QuickDecimal(t, i, quick))
+            return sign(quick);
+    }
     const size_t start = hex ? i + 2 : i;
     auto isDigit = hex ? IsHexDigit : IsDigit;
 
