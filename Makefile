@@ -38,5 +38,8 @@ golden-png: build
 	@LUMVEX_GOLDEN_UPDATE=1 LUMVEX_GOLDEN_DUMP=$(BUILD)/golden-png $(BUILD)/tests/plot/render_tests --gtest_filter='RenderGolden.*' >/dev/null
 	@echo "PNGs in $(BUILD)/golden-png"
 
+windows: deps
+	@JOBS=$(JOBS) scripts/build-windows
+
 clean:
 	rm -rf $(BUILD) build-fuzz build-win

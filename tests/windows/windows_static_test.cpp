@@ -1,0 +1,254 @@
+// Static checks of both Windows executables: the 32-bit one cannot run on these
+// machines at all, so this is everything that can be known of it. The
+// resources are compared with the program's own tables (res/), which the other
+// backends build their windows from: one set of texts, ids and layouts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <span>
+#include <string>
+
+#include "pe_file.h"
+#include "res/dialogs.h"
+#include "res/menu.h"
+
+namespace lumvex::pe {
+namespace {
+
+constexpr uint32_t kIcon = 3, kMenu = 4, kDialog = 5, kGroupIcon = 14, kManifest = 24;
+constexpr uint32_t kRussian = 1049;
+
+struct Build {
+    const char* file;
+    uint16_t machine;
+    uint16_t magic;
+    const char* manifestArchitecture;  // of the second common-controls dependency
+};
+
+std::string OutDir()
+{
+    const char* env = std::getenv("LUMVEX_WIN_OUT");
+    return env != nullptr ? env : LUMVEX_WIN_OUT;
+}
+
+class WindowsExe : public testing::TestWithParam<Build> {
+protected:
+    void SetUp() override
+    {
+        path_ = OutDir() + "/" + GetParam().file;
+        std::string error;
+        auto image = ReadImage(path_, error);
+        ASSERT_TRUE(image) << path_ << ": " << error;
+        image_ = std::move(*image);
+    }
+    const Resource& Get(uint32_t type, uint32_t id)
+    {
+        const Resource* r = image_.Find(type, id);
+        if (r == nullptr) {
+            ADD_FAILURE() << "resource type " << type << " id " << id << " missing";
+            static const Resource none;
+            return none;
+        }
+        return *r;
+    }
+    std::string path_;
+    Image image_;
+};
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+TEST_P(WindowsExe, IsAGuiExecutableForItsArchitecture)
+{
+    EXPECT_EQ(image_.machine, GetParam().machine);
+    EXPECT_EQ(image_.magic, GetParam().magic);
+    EXPECT_EQ(image_.subsystem, 2) << "not the Windows GUI subsystem";
+}
+
+TEST_P(WindowsExe, ImportsOnlySystemDlls)
+{
+    const std::set<std::string> system = {"kernel32.dll", "user32.dll",  "gdi32.dll",    "comctl32.dll",
+                                          "comdlg32.dll", "shell32.dll", "advapi32.dll", "msvcrt.dll"};
+    ASSERT_FALSE(image_.imports.empty());
+    for (const std::string& dll : image_.imports)
+        EXPECT_TRUE(system.count(Lower(dll))) << dll << " is not a system DLL";
+}
+
+TEST_P(WindowsExe, CarriesNoFontOrImageLibrary)
+{
+    // The Windows build draws text with the system; nothing of FreeType,
+    // fontconfig or libpng may be linked in statically either.
+    std::ifstream in(path_, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const char* marker : {"FreeType", "fontconfig", "libpng"})
+        EXPECT_EQ(bytes.find(marker), std::string::npos) << marker;
+}
+
+TEST_P(WindowsExe, ResourcesAreRussian)
+{
+    int ours = 0;
+    for (const Resource& r : image_.resources) {
+        if (r.type == kIcon || r.type == kMenu || r.type == kDialog || r.type == kGroupIcon || r.type == kManifest) {
+            ++ours;
+            EXPECT_EQ(r.language, kRussian) << "type " << r.type << " id " << r.id;
+        }
+    }
+    EXPECT_EQ(ours, 2 + 1 + 1 + 1 + 9);  // dialogs, menu, icon group, manifest, icon images
+}
+
+void ExpectTemplate(const Dialog& d, const platform::DialogTemplate& t)
+{
+    EXPECT_EQ(d.style, t.style);
+    EXPECT_EQ(d.exStyle, t.exStyle);
+    EXPECT_EQ(d.helpId, 0u);
+    EXPECT_EQ((std::array<int, 4>{d.x, d.y, d.cx, d.cy}), (std::array<int, 4>{t.x, t.y, t.cx, t.cy}));
+    EXPECT_EQ(d.caption, t.caption);
+    EXPECT_EQ(d.windowClass, NameOrId{}) << "no window class of its own";
+    EXPECT_EQ(d.face, t.fontFace);
+    EXPECT_EQ(d.pointSize, t.fontPoints);
+    EXPECT_EQ(d.italic, 0);
+    EXPECT_EQ(d.charset, 1) << "DEFAULT_CHARSET";
+    if (t.menu != nullptr)
+        EXPECT_EQ(d.menu, (NameOrId{u"", uint16_t(t.menu->id)}));
+    else
+        EXPECT_EQ(d.menu, NameOrId{});
+}
+
+TEST_P(WindowsExe, MainWindowTemplate)
+{
+    const auto d = ParseDialogEx(Get(kDialog, IDD_LUMVEX_DIALOG).data);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->style, 0x90CA00C8u);
+    EXPECT_EQ(d->exStyle, 0x00040000u) << "WS_EX_APPWINDOW";
+    EXPECT_EQ(d->weight, 0);
+    EXPECT_TRUE(d->controls.empty());
+    ExpectTemplate(*d, res::kMainDialog);
+}
+
+TEST_P(WindowsExe, AboutBoxTemplate)
+{
+    const auto d = ParseDialogEx(Get(kDialog, IDD_ABOUTBOX).data);
+    ASSERT_TRUE(d);
+    ExpectTemplate(*d, res::kAboutBox);
+    EXPECT_EQ(d->caption, u"О програме");
+    const auto controls = res::kAboutBox.Controls();
+    ASSERT_EQ(d->controls.size(), controls.size());
+    for (size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE("control " + std::to_string(i + 1));
+        const DialogControl& c = d->controls[i];
+        const platform::ControlTemplate& t = controls[i];
+        EXPECT_EQ(c.style, t.style);
+        EXPECT_EQ(c.exStyle, 0u);
+        EXPECT_EQ(int32_t(c.id), t.id);
+        EXPECT_EQ((std::array<int, 4>{c.x, c.y, c.cx, c.cy}), (std::array<int, 4>{t.x, t.y, t.cx, t.cy}));
+        const bool button = t.kind == platform::ControlKind::PushButton;
+        const bool known = c.windowClass == NameOrId{u"", uint16_t(button ? 0x80 : 0x82)} ||
+                           Lower(std::string(c.windowClass.name.begin(), c.windowClass.name.end())) ==
+                               (button ? "button" : "static");
+        EXPECT_TRUE(known) << "window class";
+        if (t.kind == platform::ControlKind::IconPicture)
+            EXPECT_EQ(c.title, (NameOrId{u"", uint16_t(t.iconId)}));
+        else
+            EXPECT_EQ(c.title, (NameOrId{std::u16string(t.text), std::nullopt}));
+    }
+}
+
+void ExpectMenu(const std::vector<MenuEntry>& got, std::span<const platform::MenuItem> want, const std::string& where)
+{
+    ASSERT_EQ(got.size(), want.size()) << where;
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(where + " item " + std::to_string(i + 1));
+        const bool last = i + 1 == want.size();
+        const uint16_t flags = uint16_t((want[i].IsPopup() ? 0x10 : 0) | (last ? 0x80 : 0));
+        EXPECT_EQ(got[i].flags, flags) << "only MF_POPUP and MF_END";
+        EXPECT_EQ(got[i].text, want[i].text);
+        if (want[i].IsPopup())
+            ExpectMenu(got[i].items, want[i].Submenu(), where + "." + std::to_string(i + 1));
+        else
+            EXPECT_EQ(got[i].id, want[i].commandId);
+    }
+}
+
+TEST_P(WindowsExe, MenuMatchesTheProgramsTable)
+{
+    const auto menu = ParseMenu(Get(kMenu, IDR_MENU).data);
+    ASSERT_TRUE(menu) << "not a plain menu";
+    ExpectMenu(*menu, res::kMainMenu.Items(), "bar");
+    // The texts that a garbled code page would break first.
+    ASSERT_EQ(menu->size(), 5u);
+    EXPECT_EQ((*menu)[2].items[0].text, u"\u21161");
+    EXPECT_EQ((*menu)[4].text, u"О программе...");
+}
+
+TEST_P(WindowsExe, IconHasNineImages)
+{
+    const auto group = ParseIconGroup(Get(kGroupIcon, IDR_MAINFRAME).data);
+    ASSERT_TRUE(group);
+    std::set<std::pair<int, int>> seen;
+    for (const IconGroupEntry& e : *group) {
+        SCOPED_TRACE(std::to_string(e.width) + " px, " + std::to_string(e.bitCount) + " bpp");
+        EXPECT_EQ(e.width, e.height);
+        EXPECT_EQ(e.planes, 1);
+        EXPECT_EQ(e.colorCount, e.bitCount == 4 ? 16 : 0);
+        seen.insert({e.width, e.bitCount});
+        const Resource& image = Get(kIcon, e.iconId);
+        ASSERT_EQ(image.data.size(), e.bytes);
+        ASSERT_GE(image.data.size(), 40u);
+        auto u32 = [&](size_t at) {
+            return uint32_t(image.data[at]) | uint32_t(image.data[at + 1]) << 8 | uint32_t(image.data[at + 2]) << 16 |
+                   uint32_t(image.data[at + 3]) << 24;
+        };
+        EXPECT_EQ(u32(0), 40u) << "BITMAPINFOHEADER";
+        EXPECT_EQ(u32(4), e.width);
+        EXPECT_EQ(u32(8), 2u * e.height) << "colour rows and mask rows";
+        EXPECT_EQ(image.data[14], e.bitCount);
+        // Palette, colour rows, 1-bit mask rows: nothing more, nothing less.
+        const size_t palette = e.bitCount <= 8 ? (size_t(1) << e.bitCount) * 4 : 0;
+        const size_t colour = size_t((e.width * e.bitCount + 31) / 32 * 4) * e.height;
+        const size_t mask = size_t((e.width + 31) / 32 * 4) * e.height;
+        EXPECT_EQ(image.data.size(), 40 + palette + colour + mask);
+    }
+    std::set<std::pair<int, int>> wanted;
+    for (int size : {48, 32, 16})
+        for (int bits : {4, 8, 24})
+            wanted.insert({size, bits});
+    EXPECT_EQ(seen, wanted);
+}
+
+TEST_P(WindowsExe, ManifestAsksForCommonControls6)
+{
+    const Resource& r = Get(kManifest, 1);
+    const std::string xml(r.data.begin(), r.data.end());
+    EXPECT_NE(xml.find(R"(<assemblyIdentity version="1.0.0.0" name="MyCompany.MyProduct.Lumvex" type="win32"/>)"),
+              std::string::npos);
+    size_t dependencies = 0;
+    for (size_t at = 0; (at = xml.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", at)) !=
+                        std::string::npos;
+         ++at)
+        ++dependencies;
+    EXPECT_EQ(dependencies, 2u);
+    EXPECT_NE(xml.find(R"(processorArchitecture="*")"), std::string::npos);
+    EXPECT_NE(xml.find(std::string("processorArchitecture=\"") + GetParam().manifestArchitecture + "\""),
+              std::string::npos);
+    EXPECT_EQ(xml.find("requestedExecutionLevel"), std::string::npos) << "no execution level";
+    EXPECT_EQ(xml.find("</assembly>") != std::string::npos, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, WindowsExe,
+                         testing::Values(Build{"lumvex-x86.exe", 0x14c, 0x10b, "x86"},
+                                         Build{"lumvex-x64.exe", 0x8664, 0x20b, "amd64"}),
+                         [](const testing::TestParamInfo<Build>& info) {
+                             return info.param.machine == 0x14c ? std::string("x86") : std::string("x64");
+                         });
+
+}  // namespace
+}  // namespace lumvex::pe
