@@ -402,6 +402,20 @@ void SmokeRun::State::Run(Host& main)
           "missing file gives the error box", Utf8(boxCaption) + " / " + Utf8(boxText));
     Check(main.ClientSize().cy == 50, "no graph added after the failed open");
 
+    // A recording another program holds open cannot be read: the reader asks
+    // for the file without sharing.
+    if (!files.empty()) {
+        HANDLE held = CreateFileW(files[0].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        boxText.clear(), boxCaption.clear();
+        fileAnswer = files[0];
+        RunModalCommand(main, ID_ADD_GRAPH, grabBox);
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        Check(held != INVALID_HANDLE_VALUE && boxCaption == L"Ошибка!" && main.ClientSize().cy == 50,
+              "a file held open elsewhere gives the error box", Utf8(boxCaption));
+    }
+
     // The recordings given: each gets its slot colour on the canvas.
     int loaded = 0;
     for (const std::wstring& file : files) {
