@@ -93,8 +93,13 @@ public:
     void MoveTo(int x, int y) { pos_ = {x, y}; }
     Point CurrentPosition() const { return pos_; }
     // A line from the current position to (x, y), which becomes current.
-    // Width 1: a Bresenham line without its end pixel. Wider: every pixel whose
-    // centre lies within width/2 of the segment (round ends).
+    // Width 1: a Bresenham line without its end pixel; where the ideal line
+    // passes half-way between two pixels, the upper one (x-major lines) or the
+    // left one (y-major) is lit, as in GDI's cosmetic lines. Wider: every pixel whose
+    // centre lies within width/2 of the segment (round ends). Odd widths centre
+    // on the pixels the line passes through; even ones on the pixel corners
+    // half a pixel up and left of them (width 2 lights the line's row and the
+    // row above), so both are symmetric about the pen's path.
     void LineTo(int x, int y);
 
     void SelectFont(std::shared_ptr<const Font> font) { font_ = std::move(font); }

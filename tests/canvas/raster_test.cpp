@@ -65,6 +65,26 @@ TEST(SurfaceFill, NewSurfaceIsWhiteAndOutOfRangeReadsZero)
     EXPECT_EQ(s.PixelAt(0, 2), 0u);
 }
 
+TEST(SurfaceFill, EmptySurfaceTakesEveryCallAndDrawsNothing)
+{
+    for (auto [w, h] : {std::pair{0, 0}, std::pair{5, 0}, std::pair{0, 5}, std::pair{-3, -3}}) {
+        Surface s(w, h);
+        EXPECT_EQ(s.Width() * s.Height(), 0);
+        s.PatBlt(-5, -5, 10, 10);
+        s.FillRect(-5, -5, 10, 10, kRed);
+        for (int width : {1, 3, 30}) {
+            s.SelectPen({width, Rgb(0, 0, 0)});
+            s.MoveTo(-5, -5);
+            s.LineTo(5, 5);
+            s.LineTo(5, 5);
+        }
+        Surface src(4, 4);
+        s.BitBlt(0, 0, 4, 4, src, 0, 0);
+        src.BitBlt(0, 0, 4, 4, s, 0, 0);
+        EXPECT_EQ(Lit(src), Pixels{});
+    }
+}
+
 TEST(SurfaceFill, ColourLayoutIsRedInBitsSixteenToTwentyThree)
 {
     EXPECT_EQ(ToPixel(Rgb(0x12, 0x34, 0x56)), 0xFF123456u);
