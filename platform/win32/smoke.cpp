@@ -457,6 +457,26 @@ void SmokeRun::State::Run(Host& main)
 
     WaitForScreenshot();
 
+    // Moved away, the window returns to the top centre with its next paint;
+    // minimised and restored, it shows the same plot again.
+    RECT home{};
+    GetWindowRect(w, &home);
+    SetWindowPos(w, nullptr, 40, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    InvalidateRect(w, nullptr, FALSE);
+    Settle(main);
+    RECT back{};
+    GetWindowRect(w, &back);
+    Check(back.left == home.left && back.top == home.top, "a moved window returns to the top centre",
+          std::to_string(back.left) + "," + std::to_string(back.top));
+    ShowWindow(w, SW_MINIMIZE);
+    Settle(main);
+    const bool iconic = main.IsIconic();
+    ShowWindow(w, SW_RESTORE);
+    Settle(main);
+    Check(iconic && !main.IsIconic() && Snapshot(main.ClientSurface()) == plotPixels,
+          "minimised and restored, the plot is back");
+    CheckScreenMatches(main, "(restored)");
+
     // Line width: wider curves cover more pixels.
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(ID_LINE_WIDTH_1, 0), 0);
     Settle(main);
@@ -516,9 +536,9 @@ void SmokeRun::State::Run(Host& main)
     Check(main.ClientSize().cy == 50, "delete all shrinks the window",
           std::to_string(main.ClientSize().cy));
 
-    // Escape's command ends the program.
+    // The Escape key ends the program (the dialog turns it into IDCANCEL).
     ran = true;
-    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
 SmokeRun::SmokeRun(std::wstring reportPath, std::wstring shotFlag, std::vector<std::wstring> files)
