@@ -26,6 +26,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/backend.h"
@@ -35,6 +38,7 @@ namespace lumvex::platform::qt {
 namespace {
 
 FileChooser g_chooser;
+std::chrono::steady_clock::time_point g_started = std::chrono::steady_clock::now();
 
 QString ToQ(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -189,6 +193,7 @@ private:
         int x, y, width, height;
     };
     std::optional<Geometry> pendingMove_;
+    bool reportedFirstPaint_ = false;
 };
 
 QWidget* OwnerWidget(Dialog* owner)
@@ -379,6 +384,11 @@ void QtWindow::Invalidate(bool erase)
 // the position is taken within the primary screen's available area.
 void QtWindow::MoveWindow(int x, int y, int width, int height, bool)
 {
+    if (top_) {
+        const QRect area = AvailableArea();
+        if (top_->pos() == QPoint(area.x() + x, area.y() + y) && top_->size() == QSize(width, height))
+            return;  // already there: the usual case, every paint asks
+    }
     if (painting_) {
         pendingMove_ = Geometry{x, y, width, height};
         return;
@@ -436,6 +446,13 @@ void QtWindow::PaintClient(QWidget& widget)
         const Geometry g = *pendingMove_;
         pendingMove_.reset();
         QTimer::singleShot(0, top_, [this, g] { ApplyGeometry(g.x, g.y, g.width, g.height); });
+    } else if (!reportedFirstPaint_ && std::getenv("LUMVEX_EXIT_AFTER_FIRST_PAINT") != nullptr) {
+        // Start-up timing (bench/app/startup-time): the first settled picture
+        // is on screen, so report and close.
+        reportedFirstPaint_ = true;
+        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_started);
+        std::fprintf(stderr, "first painted window after %.1f ms\n", ms.count());
+        QTimer::singleShot(0, top_, [this] { Command(static_cast<uint32_t>(kIdCancel)); });
     }
 }
 

@@ -1,0 +1,109 @@
+// From choosing a recording to the repainted window, through the headless
+// backend: open, read, render the plot, paint the client area.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "app/lumvex_app.h"
+#include "app/lumvex_dlg.h"
+#include "platform/headless/headless.h"
+#include "res/resource.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumvex::platform::headless::Environment;
+
+// A keyed discharge of `lines` lines, one every 2 s, falling a millivolt every
+// 8 lines with a 2 mV ripple, so no two neighbours are equal and every line
+// becomes a point.
+fs::path LongRecording(int lines, const char* name)
+{
+    const fs::path path = fs::temp_directory_path() / ("lumvex-app-bench-" + std::to_string(::getpid()) + name);
+    std::u16string text = u"\uFEFF";
+    for (int i = 0; i < lines; ++i) {
+        const int mv = 12800 - i / 8 + 2 * (i % 2);
+        const std::string line = "U_" + std::to_string(2 * i) + "=" + std::to_string(mv / 1000) + "," +
+                                 std::to_string(1000 + mv % 1000).substr(1) + "\r\n";
+        text.append(line.begin(), line.end());
+    }
+    std::ofstream out(path, std::ios::binary);
+    for (char16_t c : text) {
+        out.put(static_cast<char>(c & 0xFF));
+        out.put(static_cast<char>(c >> 8));
+    }
+    return path;
+}
+
+struct Viewer {
+    lumvex::CLumvexApp app;
+    std::unique_ptr<lumvex::CLumvexDlg> dlg = std::make_unique<lumvex::CLumvexDlg>();
+    std::unique_ptr<lumvex::platform::headless::Session> session;
+    Viewer()
+    {
+        Environment::Get().Reset();
+        app.m_pMainWnd = dlg.get();
+        session = std::make_unique<lumvex::platform::headless::Session>(*dlg);
+    }
+    void Add(const fs::path& path)
+    {
+        Environment::Get().fileAnswers.push_back(lumvex::platform::FileChoice{path, path.filename().u16string()});
+        session->window().Command(ID_ADD_GRAPH);
+    }
+};
+
+// The first graph: the window grows from the empty state to the full plot.
+void BM_AddLongRecordingToEmptyWindow(benchmark::State& state)
+{
+    const fs::path file = LongRecording(30000, "-a.raz");
+    Viewer v;
+    for (auto _ : state) {
+        state.PauseTiming();
+        v.session->window().Command(ID_DELETE_ALL);
+        state.ResumeTiming();
+        v.Add(file);
+    }
+    if (v.dlg->m_graphs[0].PointCount() != 30000)
+        state.SkipWithError("the recording did not load whole");
+    fs::remove(file);
+}
+BENCHMARK(BM_AddLongRecordingToEmptyWindow)->Unit(benchmark::kMillisecond);
+
+// The fifth graph, so the pass draws 5 x 30000 points.
+void BM_AddFifthLongRecording(benchmark::State& state)
+{
+    const fs::path file = LongRecording(30000, "-b.raz");
+    Viewer v;
+    for (int i = 0; i < 4; ++i)
+        v.Add(file);
+    for (auto _ : state) {
+        v.Add(file);
+        state.PauseTiming();
+        v.session->window().Command(ID_DELETE_GRAPH_5);
+        state.ResumeTiming();
+    }
+    if (v.dlg->m_graphCount != 4)
+        state.SkipWithError("the fifth graph did not load");
+    fs::remove(file);
+}
+BENCHMARK(BM_AddFifthLongRecording)->Unit(benchmark::kMillisecond);
+
+// A paint alone (a press turns the readout on): the canvas copy and two texts.
+void BM_RepaintWithReadout(benchmark::State& state)
+{
+    const fs::path file = LongRecording(30000, "-c.raz");
+    Viewer v;
+    v.Add(file);
+    for (auto _ : state) {
+        v.session->window().Press(400, 200);
+        v.session->window().Release(400, 200);
+    }
+    fs::remove(file);
+}
+BENCHMARK(BM_RepaintWithReadout)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
