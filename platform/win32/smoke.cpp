@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <functional>
 #include <optional>
 #include <span>
@@ -375,6 +376,15 @@ void SmokeRun::State::Run(Host& main)
     CheckWindow(main);
     CheckScreenMatches(main, "(empty)");
     CheckFont();
+
+    // The manifest took effect: common controls 6 come from the side-by-side
+    // store, not from the system folder.
+    wchar_t comctl[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(L"comctl32.dll"), comctl, MAX_PATH);
+    std::wstring comctlPath = comctl;
+    std::transform(comctlPath.begin(), comctlPath.end(), comctlPath.begin(), ::towlower);
+    Check(comctlPath.find(L"\\winsxs\\") != std::wstring::npos, "common controls 6 loaded through the manifest",
+          Utf8(comctlPath));
 
     // Cancelling the dialog changes nothing.
     const auto emptyPixels = Snapshot(main.ClientSurface());

@@ -31,6 +31,8 @@ struct Build {
     const char* manifestArchitecture;  // of the second common-controls dependency
 };
 
+void PrintTo(const Build& build, std::ostream* os) { *os << build.file; }
+
 std::string OutDir()
 {
     const char* env = std::getenv("LUMVEX_WIN_OUT");
