@@ -12,6 +12,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -551,6 +553,11 @@ int RunApp(App& app, int argc, char** argv)
 {
     qt::PrepareEnvironment();
     QApplication qapp(argc, argv);
+    // Every text of the program is Russian; so are the toolkit's own (the
+    // file dialog's labels and buttons) when their translation is installed.
+    QTranslator translator;
+    if (translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&translator);
     app.InitInstance();
     return app.ExitInstance();
 }
