@@ -191,7 +191,8 @@ void Window::SetIcon(IconHandle icon, bool big) { (big ? bigIcon_ : smallIcon_) 
 
 intptr_t Window::MessageBox(std::u16string_view text, std::u16string_view caption)
 {
-    Environment::Get().messageBoxes.push_back({std::u16string(text), std::u16string(caption)});
+    Environment& env = Environment::Get();
+    env.messageBoxes.push_back({std::u16string(text), std::u16string(caption), env.waitCursorDepth > 0});
     return kIdOk;
 }
 

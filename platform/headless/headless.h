@@ -20,6 +20,7 @@ namespace lumvex::platform::headless {
 struct MessageBoxRecord {
     std::u16string text;
     std::u16string caption;
+    bool underWaitCursor = false;  // shown while a wait cursor was on
     friend bool operator==(const MessageBoxRecord&, const MessageBoxRecord&) = default;
 };
 

@@ -289,6 +289,7 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
         EXPECT_EQ(env().messageBoxes[0].text, c.text);
         EXPECT_EQ(env().messageBoxes[0].caption, c.caption);
         EXPECT_FALSE(env().messageBoxes[0].text.empty());
+        EXPECT_FALSE(env().messageBoxes[0].underWaitCursor);
         EXPECT_EQ(dlg().m_graphCount, 1);
         EXPECT_EQ(dlg().m_valueResolution, resolution);
         EXPECT_EQ(dlg().m_graphs[0].name, u"li-ion-discharge.raz");
@@ -298,6 +299,28 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
         session_.reset();
         dlg_.reset();
     }
+}
+
+TEST_F(ViewerTest, ACutRecordingIsShownAndSaysSo)
+{
+    // More points than a slot holds: the first 30000 are on show, and a box says the rest was left out.
+    std::vector<std::pair<int, std::string>> points;
+    for (int i = 0; i < kMaxPoints + 2; ++i)
+        points.push_back({i, std::to_string(10 + i % 2) + "," + std::to_string(100 + i / 1000)});
+    WriteKeyed(Dir() / "long.raz", points);
+    const auto message = MessageFor(LoadStatus::Truncated);
+    ASSERT_TRUE(message.has_value());
+    Start();
+    AddGraph(Dir() / "long.raz");
+    ASSERT_EQ(dlg().m_graphCount, 1);
+    EXPECT_EQ(dlg().m_graphs[0].PointCount(), kMaxPoints);
+    EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+    ASSERT_EQ(env().messageBoxes.size(), 1u);
+    EXPECT_EQ(env().messageBoxes[0].text, message->text);
+    EXPECT_EQ(env().messageBoxes[0].caption, message->caption);
+    // The box comes after the wait cursor is gone.
+    EXPECT_FALSE(env().messageBoxes[0].underWaitCursor);
+    EXPECT_EQ(env().waitCursorDepth, 0);
 }
 
 TEST_F(ViewerTest, LegendNameIsTheBareFileName)
@@ -365,7 +388,7 @@ TEST_F(ViewerTest, ReadoutTextsAndPlaces)
     AddGraph(SamplesDir() / "li-ion-discharge.raz");
     const canvas::Surface plain = Copy(win().Client());
     for (const ReadoutCase& c : kReadoutCases) {
-        SCOPED_TRACE(std::string(c.time, c.time + std::char_traits<char16_t>::length(c.time)).size());
+        SCOPED_TRACE(std::to_string(c.pressX) + "," + std::to_string(c.pressY));
         dlg().m_secondsPerPixel = c.secondsPerPixel;
         dlg().m_valueStep = c.valueStep;
         dlg().m_maxDivision = c.maxDivision;
@@ -390,7 +413,7 @@ TEST_F(ViewerTest, ReadoutTextsAndPlaces)
     }
 }
 
-TEST_F(ViewerTest, ReadoutPlacesTheDocumentedExample)
+TEST_F(ViewerTest, ReadoutBoxesStartBesideThePressPoint)
 {
     // Press at client (250, 110): time line at (254, 87), voltage line at (254, 100).
     Start();
