@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -65,7 +66,9 @@ std::optional<FileChoice> ChooseWithQFileDialog(QWidget* owner, const std::vecto
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
     const QFileInfo info(dlg.selectedFiles().front());
-    return FileChoice{std::filesystem::path(info.absoluteFilePath().toStdString()), FromQ(info.fileName())};
+    // The path in the file system's own encoding, the name as the user saw it.
+    return FileChoice{std::filesystem::path(QFile::encodeName(info.absoluteFilePath()).toStdString()),
+                      FromQ(info.fileName())};
 }
 
 QImage ToImage(const Icon& icon)

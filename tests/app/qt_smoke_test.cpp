@@ -169,7 +169,9 @@ void CheckMenuBar(QWidget* top)
             }
         }
     }
-    EXPECT_EQ(bar->height(), platform::GetSystemMetrics(platform::Metric::MenuHeight));
+    // The metric the window is sized by is the real bar's own height, with its Cyrillic texts.
+    EXPECT_EQ(bar->sizeHint().height(), platform::GetSystemMetrics(platform::Metric::MenuHeight));
+    EXPECT_EQ(bar->height(), bar->sizeHint().height());
 }
 
 TEST(QtSmoke, RealWindowMatchesHeadlessPictures)
