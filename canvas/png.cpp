@@ -1,10 +1,14 @@
-// PNG output through libpng: 8-bit RGB, no time stamp or text chunks, fixed
-// compression settings, so the same pixels always give the same bytes.
-#include <png.h>
+// PNG output, written straight through zlib: no time stamp or text chunks and
+// fixed compression settings, so the same pixels always give the same bytes.
+// A picture of at most 256 colours (the plot's white, black, text greys and
+// curve colours) becomes an 8-bit palette image, a third of the RGB bytes to
+// compress; any other picture 8-bit RGB.
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "canvas/surface.h"
@@ -13,70 +17,182 @@ namespace lumvex::canvas {
 
 namespace {
 
-// The plot is mostly flat white with lines: run-length deflate over the "sub"
-// filter is as fast as any setting tried (about 12 ms for a 1914 x 1000 plot)
-// and gives the smallest of the fast files (36 KB against 55 KB at level 1).
+// The plot is mostly flat white with lines: run-length deflate at level 1 is as
+// fast as any setting tried and gives the smallest of the fast files. Palette
+// rows stay unfiltered, their white runs being runs already; RGB rows go
+// through the "sub" filter (36 KB for a 1914 x 1000 plot against 55 KB).
 constexpr int kCompressionLevel = 1;
+constexpr size_t kChunkBytes = 256 * 1024;
 
+// The encoded bytes go to memory or to a file.
 struct Sink {
     std::vector<uint8_t>* memory = nullptr;
     FILE* file = nullptr;
     bool failed = false;
+
+    void Put(const uint8_t* data, size_t length)
+    {
+        if (failed || length == 0) return;
+        if (memory)
+            memory->insert(memory->end(), data, data + length);
+        else if (std::fwrite(data, 1, length, file) != length)
+            failed = true;
+    }
 };
 
-void WriteBytes(png_structp png, png_bytep data, size_t length)
+void PutWord(uint8_t* at, uint32_t v)
 {
-    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
-    if (sink->memory) {
-        sink->memory->insert(sink->memory->end(), data, data + length);
-    } else if (std::fwrite(data, 1, length, sink->file) != length) {
-        sink->failed = true;
-        png_error(png, "write failed");
-    }
+    at[0] = uint8_t(v >> 24);
+    at[1] = uint8_t(v >> 16);
+    at[2] = uint8_t(v >> 8);
+    at[3] = uint8_t(v);
 }
 
-void FlushBytes(png_structp) {}
-
-void OnError(png_structp png, png_const_charp)
+void PutChunk(Sink& sink, const char (&type)[5], const uint8_t* data, size_t length)
 {
-    png_longjmp(png, 1);
+    uint8_t head[8];
+    PutWord(head, uint32_t(length));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (length > 0) crc = crc32_z(crc, data, length);
+    uint8_t tail[4];
+    PutWord(tail, uint32_t(crc));
+    sink.Put(head, 8);
+    sink.Put(data, length);
+    sink.Put(tail, 4);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
-
-// Everything with a destructor is made before setjmp and outlives the jump.
-bool Encode(const Surface& surface, int width, int height, Sink& sink, std::vector<uint8_t>& row)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &sink, WriteBytes, FlushBytes);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, kCompressionLevel);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(png, info);
-    const Pixel32* bits = surface.Bits();
-    for (int y = 0; y < height; ++y) {
-        const Pixel32* src = bits + size_t(y) * size_t(surface.Stride());
-        for (int x = 0; x < width; ++x) {
-            row[size_t(x) * 3 + 0] = uint8_t(src[x] >> 16);
-            row[size_t(x) * 3 + 1] = uint8_t(src[x] >> 8);
-            row[size_t(x) * 3 + 2] = uint8_t(src[x]);
+// The picture as PNG scan lines, each a filter byte and its pixel bytes. The
+// colours go to a palette in the order they first occur (row by row), so the
+// palette depends on the pixels alone; false when there are more than 256.
+class Indexer {
+public:
+    bool Run(const Surface& surface, int width, int height, std::vector<uint8_t>& lines)
+    {
+        lines.resize((size_t(width) + 1) * size_t(height));
+        uint8_t* out = lines.data();
+        Pixel32 last = surface.Bits()[0];
+        int lastIndex = Lookup(last);
+        for (int y = 0; y < height; ++y) {
+            const Pixel32* src = surface.Bits() + size_t(y) * size_t(surface.Stride());
+            *out++ = 0;  // no filter: the runs of white are runs already
+            int x = 0;
+            while (x < width) {
+                // Runs of the last colour four pixels at a time: most of a plot is white.
+                const uint64_t pair = uint64_t(last) | (uint64_t(last) << 32);
+                int run = x;
+                while (run + 4 <= width) {
+                    uint64_t a, b;
+                    std::memcpy(&a, src + run, 8);
+                    std::memcpy(&b, src + run + 2, 8);
+                    if (((a ^ pair) | (b ^ pair)) != 0) break;
+                    run += 4;
+                }
+                while (run < width && src[run] == last) ++run;
+                std::memset(out, lastIndex, size_t(run - x));
+                out += run - x;
+                x = run;
+                if (x == width) break;
+                last = src[x];
+                lastIndex = Lookup(last);
+                if (lastIndex < 0) return false;
+                *out++ = uint8_t(lastIndex);
+                ++x;
+            }
         }
-        png_write_row(png, row.data());
+        return true;
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+
+    // Red, green, blue of each entry.
+    const std::vector<uint8_t>& Palette() const { return palette_; }
+
+private:
+    // Open addressing; 1024 slots keep 256 colours at most a quarter full.
+    static constexpr unsigned kSlots = 1024;
+
+    int Lookup(Pixel32 p)
+    {
+        unsigned h = (p * 0x9E3779B1u) >> 22;
+        for (;; h = (h + 1) & (kSlots - 1)) {
+            if (index_[h] < 0) break;
+            if (key_[h] == p) return index_[h];
+        }
+        const size_t count = palette_.size() / 3;
+        if (count == 256) return -1;
+        key_[h] = p;
+        index_[h] = int16_t(count);
+        palette_.insert(palette_.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        return index_[h];
+    }
+
+    std::array<Pixel32, kSlots> key_{};
+    std::array<int16_t, kSlots> index_ = [] {
+        std::array<int16_t, kSlots> a{};
+        a.fill(-1);
+        return a;
+    }();
+    std::vector<uint8_t> palette_;
+};
+
+// RGB scan lines through the "sub" filter: each byte less the same channel of
+// the pixel to its left, so flat runs become zeros.
+void RgbLines(const Surface& surface, int width, int height, std::vector<uint8_t>& lines)
+{
+    lines.resize((size_t(width) * 3 + 1) * size_t(height));
+    uint8_t* out = lines.data();
+    for (int y = 0; y < height; ++y) {
+        const Pixel32* src = surface.Bits() + size_t(y) * size_t(surface.Stride());
+        *out++ = 1;  // sub
+        Pixel32 left = 0;
+        for (int x = 0; x < width; ++x) {
+            const Pixel32 p = src[x];
+            *out++ = uint8_t((p >> 16) - (left >> 16));
+            *out++ = uint8_t((p >> 8) - (left >> 8));
+            *out++ = uint8_t(p - left);
+            left = p;
+        }
+    }
+}
+
+// One zlib stream over all scan lines, written as IDAT chunks as it fills.
+bool PutImageData(Sink& sink, std::vector<uint8_t>& lines)
+{
+    z_stream z{};
+    if (deflateInit2(&z, kCompressionLevel, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
+    std::vector<uint8_t> chunk(kChunkBytes);
+    z.next_in = lines.data();
+    z.avail_in = uInt(lines.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = chunk.data();
+        z.avail_out = uInt(chunk.size());
+        status = deflate(&z, Z_FINISH);
+        if (status != Z_OK && status != Z_STREAM_END) break;
+        PutChunk(sink, "IDAT", chunk.data(), chunk.size() - z.avail_out);
+    }
+    deflateEnd(&z);
+    return status == Z_STREAM_END;
+}
+
+bool Encode(const Surface& surface, int width, int height, Sink& sink)
+{
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Indexer indexer;
+    std::vector<uint8_t> lines;
+    const bool paletted = indexer.Run(surface, width, height, lines);
+    if (!paletted) RgbLines(surface, width, height, lines);
+
+    uint8_t header[13];
+    PutWord(header, uint32_t(width));
+    PutWord(header + 4, uint32_t(height));
+    header[8] = 8;                  // bits per sample
+    header[9] = paletted ? 3 : 2;   // palette or RGB
+    header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, not interlaced
+    sink.Put(kSignature, sizeof kSignature);
+    PutChunk(sink, "IHDR", header, sizeof header);
+    if (paletted) PutChunk(sink, "PLTE", indexer.Palette().data(), indexer.Palette().size());
+    if (!PutImageData(sink, lines)) return false;
+    PutChunk(sink, "IEND", nullptr, 0);
     return !sink.failed;
 }
 
@@ -97,8 +213,7 @@ bool EncodePng(const Surface& surface, std::vector<uint8_t>& out, int width, int
     if (!Region(surface, width, height)) return false;
     Sink sink;
     sink.memory = &out;
-    std::vector<uint8_t> row(size_t(width) * 3);
-    if (!Encode(surface, width, height, sink, row)) {
+    if (!Encode(surface, width, height, sink)) {
         out.clear();
         return false;
     }
@@ -114,8 +229,7 @@ bool WritePng(const Surface& surface, const char* path, int width, int height)
     if (!file) return false;
     Sink sink;
     sink.file = file;
-    std::vector<uint8_t> row(size_t(width) * 3);
-    bool ok = Encode(surface, width, height, sink, row);
+    bool ok = Encode(surface, width, height, sink);
     ok = (std::fclose(file) == 0) && ok;
     if (ok) ok = std::rename(temp.c_str(), path) == 0;
     if (!ok) std::remove(temp.c_str());

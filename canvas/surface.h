@@ -132,7 +132,8 @@ private:
     ColorRef bkColor_ = Rgb(255, 255, 255);
 };
 
-// Writes the surface as an 8-bit RGB PNG. Same pixels, same bytes.
+// Writes the surface as an 8-bit PNG: a palette image when it has at most 256
+// colours, RGB otherwise. Same pixels, same bytes.
 // Returns false (and leaves no partial file) when the file cannot be written.
 bool WritePng(const Surface& surface, const char* path, int width = -1, int height = -1);
 // The same PNG bytes into `out` (replaced); for tests and pipes. The region is

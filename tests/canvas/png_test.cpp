@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -88,6 +89,103 @@ TEST(Png, RoundTripsEveryPixel)
         EXPECT_TRUE(name == "IHDR" || name == "IDAT" || name == "IEND") << name;
 }
 
+// Palette entries as pixels, in file order.
+std::vector<Pixel32> PaletteOf(const std::vector<uint8_t>& bytes)
+{
+    std::vector<Pixel32> colours;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        size_t length = (size_t(bytes[at]) << 24) | (size_t(bytes[at + 1]) << 16) |
+                        (size_t(bytes[at + 2]) << 8) | bytes[at + 3];
+        if (std::string(bytes.begin() + ptrdiff_t(at) + 4, bytes.begin() + ptrdiff_t(at) + 8) == "PLTE")
+            for (size_t k = 0; k + 2 < length; k += 3)
+                colours.push_back(Pixel(bytes[at + 8 + k], bytes[at + 9 + k], bytes[at + 10 + k]));
+        at += 12 + length;
+    }
+    return colours;
+}
+
+// A surface of exactly `colours` distinct colours, each first met left to
+// right on the top rows, then repeated over the rest out of order.
+Surface ManyColours(int colours, int width, int height)
+{
+    Surface s(width, height);
+    for (int i = 0; i < width * height; ++i) {
+        const int c = i < colours ? i : (i * 7919) % colours;
+        s.Bits()[i] = Pixel(uint8_t(c), uint8_t(c >> 8), uint8_t(255 - c));
+    }
+    return s;
+}
+
+TEST(Png, FewColoursMakeAPaletteImageInFirstSeenOrder)
+{
+    // White, then a curve, text greys and black over it: the plot's kind of picture.
+    Surface s(300, 120);
+    s.SelectPen({2, Rgb(223, 0, 0)});
+    s.MoveTo(10, 100);
+    s.LineTo(290, 20);
+    s.SelectPen({1, Rgb(0, 0, 0)});
+    s.MoveTo(0, 110);
+    s.LineTo(300, 110);
+    s.SelectFont(CreateFont(u"Arial", 16, 500));
+    s.TextOut(20, 5, u"3.00V Минуты");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodePng(s, bytes));
+    ExpectSamePixels(Decode(bytes), s, 300, 120);
+    EXPECT_EQ(bytes[24], 8);  // bit depth
+    EXPECT_EQ(bytes[25], 3);  // colour type palette
+    EXPECT_EQ(Chunks(bytes), (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+
+    std::vector<Pixel32> seen;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (std::find(seen.begin(), seen.end(), s.PixelAt(x, y)) == seen.end()) seen.push_back(s.PixelAt(x, y));
+    EXPECT_EQ(PaletteOf(bytes), seen);
+    EXPECT_EQ(seen.front(), kWhite);
+}
+
+TEST(Png, PaletteUpTo256ColoursThenRgb)
+{
+    const struct {
+        int colours, width, height;
+        int colourType;
+    } cases[] = {
+        {1, 5, 4, 3},        // one colour: a palette of one
+        {255, 40, 20, 3},
+        {256, 40, 20, 3},    // a full palette
+        {257, 40, 20, 2},    // one more goes RGB
+        {256, 256, 1, 3},    // every pixel its own colour, a single row
+        {257, 257, 1, 2},    // the 257th colour on the last pixel
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.colours << " colours in " << c.width << "x" << c.height);
+        Surface s = ManyColours(c.colours, c.width, c.height);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(EncodePng(s, bytes));
+        EXPECT_EQ(bytes[25], c.colourType);
+        EXPECT_EQ(PaletteOf(bytes).size(), c.colourType == 3 ? size_t(c.colours) : 0u);
+        ExpectSamePixels(Decode(bytes), s, c.width, c.height);
+    }
+}
+
+TEST(Png, BigPictureSpansSeveralDataChunks)
+{
+    // Noise of 200 colours compresses badly: well over one data chunk.
+    Surface s(900, 700);
+    uint32_t seed = 12345;
+    for (int i = 0; i < 900 * 700; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int c = int((seed >> 16) % 200);
+        s.Bits()[i] = Pixel(uint8_t(c), uint8_t(3 * c), 7);
+    }
+    std::vector<uint8_t> bytes, again;
+    ASSERT_TRUE(EncodePng(s, bytes));
+    const std::vector<std::string> chunks = Chunks(bytes);
+    EXPECT_GT(std::count(chunks.begin(), chunks.end(), "IDAT"), 1);
+    ExpectSamePixels(Decode(bytes), s, 900, 700);
+    ASSERT_TRUE(EncodePng(s, again));
+    EXPECT_EQ(again, bytes);
+}
+
 TEST(Png, RegionIsTheTopLeftPart)
 {
     Surface s = Scene();
@@ -99,6 +197,11 @@ TEST(Png, RegionIsTheTopLeftPart)
     EXPECT_FALSE(EncodePng(s, bytes, 0, 5));
     EXPECT_TRUE(bytes.empty());
     EXPECT_FALSE(EncodePng(Surface(0, 0), bytes));
+    // The same in a palette image: rows of the part, not of the surface.
+    const Surface few = ManyColours(12, 30, 8);
+    ASSERT_TRUE(EncodePng(few, bytes, 7, 5));
+    EXPECT_EQ(bytes[25], 3);
+    ExpectSamePixels(Decode(bytes), few, 7, 5);
 }
 
 TEST(Png, SamePixelsSameBytesInFileAndMemory)
