@@ -1,0 +1,39 @@
+// The export is a short process that touches a few large buffers once each
+// (the canvas, about 8 MB; the PNG scan lines; the graph slots). Faulting them
+// in 4 KiB pages cost a third of the run, so large blocks are placed on
+// 2 MiB boundaries and the kernel is asked for huge pages there. Everything
+// else goes to malloc as usual, and free releases both kinds.
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLarge = std::size_t{512} << 10;
+
+void* Allocate(std::size_t n)
+{
+    if (n < kLarge) {
+        if (void* p = std::malloc(n ? n : 1))
+            return p;
+        throw std::bad_alloc();
+    }
+    const std::size_t rounded = (n + kHugePage - 1) & ~(kHugePage - 1);
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (!p)
+        throw std::bad_alloc();
+    // Only advice: where huge pages are off or short, small pages serve.
+    madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
