@@ -17,10 +17,11 @@ namespace lumvex::canvas {
 
 namespace {
 
-// The plot is mostly flat white with lines: run-length deflate at level 1 is as
-// fast as any setting tried and gives the smallest of the fast files. Palette
-// rows stay unfiltered, their white runs being runs already; RGB rows go
-// through the "sub" filter (36 KB for a 1914 x 1000 plot against 55 KB).
+// Measured on the export of five dense 30000-point curves (1914 x 990): deflate
+// at level 1 takes 6 ms and gives 73 KB; its run-length mode 7 ms and 109 KB,
+// level 2 or the "up" filter a few KB less for more time. Palette rows stay
+// unfiltered; RGB rows go through the "sub" filter (36 KB for a plain
+// 1914 x 1000 plot against 55 KB unfiltered).
 constexpr int kCompressionLevel = 1;
 constexpr size_t kChunkBytes = 256 * 1024;
 
@@ -158,7 +159,7 @@ void RgbLines(const Surface& surface, int width, int height, std::vector<uint8_t
 bool PutImageData(Sink& sink, std::vector<uint8_t>& lines)
 {
     z_stream z{};
-    if (deflateInit2(&z, kCompressionLevel, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
+    if (deflateInit2(&z, kCompressionLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     std::vector<uint8_t> chunk(kChunkBytes);
     z.next_in = lines.data();
     z.avail_in = uInt(lines.size());

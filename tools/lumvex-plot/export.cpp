@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include "canvas/surface.h"
 #include "graphs/recording_reader.h"
@@ -84,10 +85,38 @@ bool WriteCsv(const GraphSlots& graphs, int32_t graphCount, std::FILE* out)
     return std::fflush(out) == 0 && !std::ferror(out);
 }
 
+// The font RenderPlot asks for, with the glyphs of the labels and of the
+// legend names already rendered. Only a matter of time: the same request made
+// later gives the same font either way.
+void WarmFont(const std::vector<std::filesystem::path>& files)
+{
+    const auto font = canvas::CreateFont(u"Arial", 16, 500);
+    if (!font)
+        return;
+    font->Extent(u"0123456789.V Минуты Часы");
+    for (const std::filesystem::path& file : files)
+        font->Extent(file.filename().u16string());
+}
+
 }  // namespace
 
 int RunExport(const ExportOptions& options, const std::vector<std::filesystem::path>& files, std::FILE* errors)
 {
+    // Finding the font (fontconfig reads its whole configuration) and rendering
+    // its glyphs takes as long as loading five recordings: it runs beside the
+    // loads and RenderPlot then finds the font in the process-wide cache.
+    std::thread fontWarmer;
+    if (!options.pngPath.empty())
+        fontWarmer = std::thread([&files] { WarmFont(files); });
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{fontWarmer};
+
     auto graphs = std::make_unique<GraphSlots>();
     int32_t graphCount = 0;
     int32_t valueResolution = kThousandths;
@@ -123,6 +152,7 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     }
 
     if (!options.pngPath.empty()) {
+        fontWarmer.join();
         const PlotGeometry geometry = ComputeGeometry(options.screen);
         canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
         const PlotOutputs plot = RenderPlot(canvas, *graphs, graphCount, geometry, options.lineWidth, valueResolution);
