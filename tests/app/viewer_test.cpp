@@ -8,6 +8,7 @@
 #include "app/lumvex_app.h"
 #include "plot/render.h"
 #include "tests/app/viewer_fixture.h"
+#include "tests/common/comma_locale.h"
 
 namespace lumvex::testing {
 namespace {
@@ -483,25 +484,9 @@ TEST_F(ViewerTest, ReleaseOutsideTheWindowKeepsTheReadout)
 
 TEST_F(ViewerTest, ReadoutIgnoresTheProcessLocale)
 {
-    const char* const name = "ru_RU.UTF-8";
-    if (std::setlocale(LC_ALL, name) == nullptr) {
-        // The machine has no Russian locale until one is made. A running
-        // process does not see a locale archive that changed under it, so the
-        // locale is made into a folder of our own and found through LOCPATH.
-        const fs::path locales = Dir() / "locales";
-        fs::create_directories(locales);
-        const std::string cmd =
-            "localedef -i ru_RU -f UTF-8 '" + (locales / name).string() + "' >/dev/null 2>&1";
-        const int rc = std::system(cmd.c_str());
-        ::setenv("LOCPATH", locales.c_str(), 1);
-        if (rc != 0 || std::setlocale(LC_ALL, name) == nullptr) {
-            ::unsetenv("LOCPATH");
-            GTEST_SKIP() << "cannot make the ru_RU.UTF-8 locale (localedef failed): the comma-decimal case is untested";
-        }
-    }
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    EXPECT_STREQ(probe, "1,5") << "the locale does not use a decimal comma";
+    lumvex::testing::CommaLocaleScope comma;
+    if (!comma.why().empty())
+        GTEST_SKIP() << comma.why();
     Start();
     AddGraph(SamplesDir() / "li-ion-discharge.raz");
     dlg().m_valueStep = 50;
@@ -512,8 +497,6 @@ TEST_F(ViewerTest, ReadoutIgnoresTheProcessLocale)
     EXPECT_EQ(dlg().ReadoutVoltage(), u"4.000 В");
     dlg().m_valueResolution = 100;
     EXPECT_EQ(dlg().ReadoutVoltage(), u"40.00 В");
-    std::setlocale(LC_ALL, "C");
-    ::unsetenv("LOCPATH");
 }
 
 TEST_F(ViewerTest, PaintPutsTheWindowBackAtTopCentre)

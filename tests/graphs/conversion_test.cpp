@@ -12,6 +12,7 @@
 
 #include "graphs/recording_text.h"
 #include "reader_test_util.h"
+#include "tests/common/comma_locale.h"
 
 namespace lumvex::test {
 namespace {
@@ -119,20 +120,14 @@ class CommaLocale : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = std::setlocale(LC_ALL, nullptr);
-        if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) {
-            // Debian ships the definition but no compiled locale; making it takes a moment.
-            if (std::system("localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 >/dev/null 2>&1") != 0 ||
-                !std::setlocale(LC_ALL, "ru_RU.UTF-8"))
-                GTEST_SKIP() << "ru_RU.UTF-8 cannot be made here (localedef missing or not permitted)";
-        }
+        if (!comma_.why().empty())
+            GTEST_SKIP() << comma_.why();
         if (std::wcstod(L"1.5", nullptr) != 1.0)
-            GTEST_SKIP() << "ru_RU.UTF-8 does not use a decimal comma here";
+            GTEST_SKIP() << "ru_RU.UTF-8 does not stop wcstod at a point here";
     }
-    void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
 
 private:
-    std::string saved_;
+    lumvex::testing::CommaLocaleScope comma_;
 };
 
 TEST_F(CommaLocale, ConversionsIgnoreTheProcessLocale)

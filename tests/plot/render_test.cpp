@@ -19,6 +19,7 @@
 
 #include "canvas/surface.h"
 #include "plot/render.h"
+#include "tests/common/comma_locale.h"
 
 namespace lumvex {
 namespace {
@@ -320,6 +321,23 @@ TEST(RenderPlot, ClearsOnlyTheShownPartAndAllOfIt)
     for (int y = 33; y < 50; ++y)  // below the one-division plot and its 2-pixel curve
         for (int x = 0; x < r.geometry.canvasWidth; ++x)
             ASSERT_NE(r.canvas->PixelAt(x, y), kBlue) << x << "," << y;
+}
+
+TEST(RenderPlot, LabelsIgnoreTheProcessLocale)
+{
+    Store s;
+    s.Add(u"a.raz", {{0, 3000}, {25200, 3100}});  // hours with fractional labels: 0.167, 0.333, ...
+    s.Add(u"b.zar", {{0, 305}, {3600, 310}}, kHundredths);
+    const Rendered plain = Render(s, 1800);
+    lumvex::testing::CommaLocaleScope comma;
+    if (!comma.why().empty())
+        GTEST_SKIP() << comma.why();
+    const Rendered russian = Render(s, 1800);
+    const int h = plain.out.value.canvasHeight;
+    ASSERT_EQ(h, russian.out.value.canvasHeight);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < plain.geometry.canvasWidth; ++x)
+            ASSERT_EQ(plain.canvas->PixelAt(x, y), russian.canvas->PixelAt(x, y)) << x << "," << y;
 }
 
 // ---- Golden scenes -------------------------------------------------------
