@@ -152,9 +152,10 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     }
 
     if (!options.pngPath.empty()) {
-        fontWarmer.join();
         const PlotGeometry geometry = ComputeGeometry(options.screen);
+        // Fresh canvas memory is cleared page by page: done while the font may still be on its way.
         canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+        fontWarmer.join();
         const PlotOutputs plot = RenderPlot(canvas, *graphs, graphCount, geometry, options.lineWidth, valueResolution);
         if (!canvas::WritePng(canvas, options.pngPath.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {
             std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.pngPath.c_str());
