@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "plot/render.h"
 
@@ -41,5 +42,22 @@ void BM_RenderPlot_FiveFullSlots(benchmark::State& state)
     state.counters["segments"] = kSlotCount * kMaxPoints;
 }
 BENCHMARK(BM_RenderPlot_FiveFullSlots)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The export's PNG step on what it really gets: five dense curves over the
+// full grid, line width 2 (about 230 colours, so a palette image).
+void BM_EncodePng_FiveFullSlots(benchmark::State& state)
+{
+    const auto slots = FullStore();
+    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
+    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+    const PlotOutputs plot = RenderPlot(canvas, *slots, kSlotCount, geometry, 2, kThousandths);
+    std::vector<uint8_t> bytes;
+    for (auto _ : state) {
+        canvas::EncodePng(canvas, bytes, geometry.canvasWidth, plot.value.canvasHeight);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_EncodePng_FiveFullSlots)->Unit(benchmark::kMillisecond);
 
 }  // namespace
