@@ -4,9 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "canvas/surface.h"
+#include "graphs/recording_reader.h"
+#include "plot/render.h"
 #include "tools/lumvex-plot/export.h"
 
 namespace lumvex {
@@ -107,6 +111,35 @@ TEST_F(Export, SamePngBytesForSameInputs)
     ASSERT_GT(one.size(), 100u);
     EXPECT_EQ(one.substr(1, 3), "PNG");
     EXPECT_EQ(one, ReadAll(dir / "two.png"));
+}
+
+// The export finds the font on a second thread while the files load and makes
+// the canvas before it waits for it; none of that may change a pixel or a
+// byte. Under ctest each test is a process of its own, so the export's font
+// lookup here is the process's first.
+TEST_F(Export, PictureIsRenderPlotsCanvasByteForByte)
+{
+    const fs::path many = WriteRecording(dir, "many.raz", [] {
+        std::u16string text;
+        for (int i = 0; i < 3000; ++i)
+            text += u"U_" + std::u16string(1, u'0' + char16_t(i % 10)) + u"0" + u"=" + (i % 2 ? u"12,5" : u"12,1") + u"\r\n";
+        return text;
+    }());
+    std::string errors;
+    ASSERT_EQ(Run(Options("plot.png"), {keyed, table, many}, errors), 0) << errors;
+
+    auto graphs = std::make_unique<GraphSlots>();
+    int32_t count = 0, resolution = kThousandths;
+    for (const fs::path& f : {keyed, table, many})
+        ASSERT_TRUE(AddRecordingFile(*graphs, count, resolution, f).Added());
+    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
+    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+    const PlotOutputs plot = RenderPlot(canvas, *graphs, count, geometry, 2, resolution);
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(canvas::EncodePng(canvas, expected, geometry.canvasWidth, plot.value.canvasHeight));
+    const std::string written = ReadAll(dir / "plot.png");
+    EXPECT_TRUE(written == std::string(expected.begin(), expected.end()))
+        << written.size() << " bytes written, " << expected.size() << " expected";
 }
 
 TEST_F(Export, PictureIsTheShownCanvas)
