@@ -1,8 +1,9 @@
-// PNG output, written straight through zlib: no time stamp or text chunks and
-// fixed compression settings, so the same pixels always give the same bytes.
+// PNG output through libpng: no time stamp or text chunks and fixed
+// compression settings, so the same pixels always give the same bytes.
 // A picture of at most 256 colours (the plot's white, black, text greys and
 // curve colours) becomes an 8-bit palette image, a third of the RGB bytes to
 // compress; any other picture 8-bit RGB.
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -41,42 +42,18 @@ struct Sink {
     }
 };
 
-void PutWord(uint8_t* at, uint32_t v)
-{
-    at[0] = uint8_t(v >> 24);
-    at[1] = uint8_t(v >> 16);
-    at[2] = uint8_t(v >> 8);
-    at[3] = uint8_t(v);
-}
-
-void PutChunk(Sink& sink, const char (&type)[5], const uint8_t* data, size_t length)
-{
-    uint8_t head[8];
-    PutWord(head, uint32_t(length));
-    std::memcpy(head + 4, type, 4);
-    uLong crc = crc32(0, head + 4, 4);
-    if (length > 0) crc = crc32_z(crc, data, length);
-    uint8_t tail[4];
-    PutWord(tail, uint32_t(crc));
-    sink.Put(head, 8);
-    sink.Put(data, length);
-    sink.Put(tail, 4);
-}
-
-// The picture as PNG scan lines, each a filter byte and its pixel bytes. The
-// colours go to a palette in the order they first occur (row by row), so the
+// The picture as palette indices, one byte a pixel. The colours go to a palette in the order they first occur (row by row), so the
 // palette depends on the pixels alone; false when there are more than 256.
 class Indexer {
 public:
     bool Run(const Surface& surface, int width, int height, std::vector<uint8_t>& lines)
     {
-        lines.resize((size_t(width) + 1) * size_t(height));
+        lines.resize(size_t(width) * size_t(height));
         uint8_t* out = lines.data();
         Pixel32 last = surface.Bits()[0];
         int lastIndex = Lookup(last);
         for (int y = 0; y < height; ++y) {
             const Pixel32* src = surface.Bits() + size_t(y) * size_t(surface.Stride());
-            *out++ = 0;  // no filter: the runs of white are runs already
             int x = 0;
             while (x < width) {
                 // Runs of the last colour four pixels at a time: most of a plot is white.
@@ -135,66 +112,82 @@ private:
     std::vector<uint8_t> palette_;
 };
 
-// RGB scan lines through the "sub" filter: each byte less the same channel of
-// the pixel to its left, so flat runs become zeros.
+// The picture as 8-bit RGB, three bytes a pixel.
 void RgbLines(const Surface& surface, int width, int height, std::vector<uint8_t>& lines)
 {
-    lines.resize((size_t(width) * 3 + 1) * size_t(height));
+    lines.resize(size_t(width) * 3 * size_t(height));
     uint8_t* out = lines.data();
     for (int y = 0; y < height; ++y) {
         const Pixel32* src = surface.Bits() + size_t(y) * size_t(surface.Stride());
-        *out++ = 1;  // sub
-        Pixel32 left = 0;
         for (int x = 0; x < width; ++x) {
-            const Pixel32 p = src[x];
-            *out++ = uint8_t((p >> 16) - (left >> 16));
-            *out++ = uint8_t((p >> 8) - (left >> 8));
-            *out++ = uint8_t(p - left);
-            left = p;
+            *out++ = uint8_t(src[x] >> 16);
+            *out++ = uint8_t(src[x] >> 8);
+            *out++ = uint8_t(src[x]);
         }
     }
 }
 
-// One zlib stream over all scan lines, written as IDAT chunks as it fills.
-bool PutImageData(Sink& sink, std::vector<uint8_t>& lines)
+void WriteBytes(png_structp png, png_bytep data, size_t length)
 {
-    z_stream z{};
-    if (deflateInit2(&z, kCompressionLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    std::vector<uint8_t> chunk(kChunkBytes);
-    z.next_in = lines.data();
-    z.avail_in = uInt(lines.size());
-    int status = Z_OK;
-    while (status == Z_OK) {
-        z.next_out = chunk.data();
-        z.avail_out = uInt(chunk.size());
-        status = deflate(&z, Z_FINISH);
-        if (status != Z_OK && status != Z_STREAM_END) break;
-        PutChunk(sink, "IDAT", chunk.data(), chunk.size() - z.avail_out);
+    static_cast<Sink*>(png_get_io_ptr(png))->Put(data, length);
+}
+
+void FlushBytes(png_structp) {}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// Everything with a destructor is made before setjmp and outlives the jump.
+bool Write(Sink& sink, int width, int height, const std::vector<uint8_t>& lines, const std::vector<uint8_t>* palette,
+           std::vector<png_bytep>& rows)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
     }
-    deflateEnd(&z);
-    return status == Z_STREAM_END;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &sink, WriteBytes, FlushBytes);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+                 palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (palette) {
+        std::vector<png_color> colors(palette->size() / 3);
+        for (size_t i = 0; i < colors.size(); ++i)
+            colors[i] = {(*palette)[3 * i], (*palette)[3 * i + 1], (*palette)[3 * i + 2]};
+        png_set_PLTE(png, info, colors.data(), int(colors.size()));
+    }
+    png_set_compression_level(png, kCompressionLevel);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+    png_set_compression_buffer_size(png, kChunkBytes);
+    // Palette rows stay unfiltered (their runs of white are runs already); RGB
+    // rows go through "sub", which turns flat runs into zeros.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+    png_write_info(png, info);
+    const size_t stride = lines.size() / size_t(height);
+    rows.resize(size_t(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(lines.data() + size_t(y) * stride);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return !sink.failed;
 }
 
 bool Encode(const Surface& surface, int width, int height, Sink& sink)
 {
-    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Indexer indexer;
     std::vector<uint8_t> lines;
     const bool paletted = indexer.Run(surface, width, height, lines);
     if (!paletted) RgbLines(surface, width, height, lines);
-
-    uint8_t header[13];
-    PutWord(header, uint32_t(width));
-    PutWord(header + 4, uint32_t(height));
-    header[8] = 8;                  // bits per sample
-    header[9] = paletted ? 3 : 2;   // palette or RGB
-    header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, not interlaced
-    sink.Put(kSignature, sizeof kSignature);
-    PutChunk(sink, "IHDR", header, sizeof header);
-    if (paletted) PutChunk(sink, "PLTE", indexer.Palette().data(), indexer.Palette().size());
-    if (!PutImageData(sink, lines)) return false;
-    PutChunk(sink, "IEND", nullptr, 0);
-    return !sink.failed;
+    std::vector<png_bytep> rows;
+    return Write(sink, width, height, lines, paletted ? &indexer.Palette() : nullptr, rows);
 }
 
 bool Region(const Surface& surface, int& width, int& height)
