@@ -57,13 +57,7 @@ public:
         // A 32-bit top-down DIB section holding the target's pixels under the
         // text: the system draws onto exactly what the canvas shows there, then
         // the pixels go back.
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO info = platform::win32::TopDownBitmap(width, height);
         void* bits = nullptr;
         HBITMAP dib = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (dib == nullptr || bits == nullptr)

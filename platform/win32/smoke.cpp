@@ -328,13 +328,7 @@ void SmokeRun::State::CheckScreenMatches(Host& main, const std::string& when)
     const int w = s->Width(), h = s->Height();
     HDC window = GetDC(main.Window());
     HDC mem = CreateCompatibleDC(window);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownBitmap(w, h);
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     size_t differ = 0;

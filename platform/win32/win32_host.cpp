@@ -200,13 +200,7 @@ void Host::Paint()
         dialog_.HandlePaint(*client_, erase);
         // The paint may have resized the window; the pixels drawn still go
         // out, and the resize has already asked for the next paint.
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = client_->Width();
-        info.bmiHeader.biHeight = -client_->Height();  // top row first
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = TopDownBitmap(client_->Width(), client_->Height());
         SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(client_->Width()), static_cast<DWORD>(client_->Height()),
                           0, 0, 0, static_cast<UINT>(client_->Height()), client_->Bits(), &info, DIB_RGB_COLORS);
     } else if (dc != nullptr && ::IsIconic(hwnd_)) {
@@ -315,13 +309,7 @@ IconHandle LoadAppIcon(int iconId)
         if (GetObjectW(colour, sizeof(bm), &bm) && bm.bmWidth > 0) {
             const int w = bm.bmWidth;
             const int h = info.hbmColor != nullptr ? bm.bmHeight : bm.bmHeight / 2;
-            BITMAPINFO bi{};
-            bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            bi.bmiHeader.biWidth = w;
-            bi.bmiHeader.biHeight = -h;
-            bi.bmiHeader.biPlanes = 1;
-            bi.bmiHeader.biBitCount = 32;
-            bi.bmiHeader.biCompression = BI_RGB;
+            BITMAPINFO bi = win32::TopDownBitmap(w, h);
             std::vector<uint32_t> rgb(static_cast<size_t>(w) * h), mask(static_cast<size_t>(w) * h);
             HDC dc = GetDC(nullptr);
             const bool ok = info.hbmColor != nullptr &&

@@ -23,3 +23,20 @@
 #undef TextOut
 #undef MessageBox
 #undef DrawText
+
+namespace lumvex::platform::win32 {
+
+// A 32-bit top-down bitmap of w x h pixels, the layout of our canvas surface.
+inline BITMAPINFO TopDownBitmap(int w, int h)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+}  // namespace lumvex::platform::win32
