@@ -18,10 +18,6 @@ using platform::Message;
 namespace {
 
 constexpr std::u16string_view kEmptyText = u"Нет загруженных графиков.";
-constexpr std::u16string_view kFullText = u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.";
-constexpr std::u16string_view kFullCaption = u"Внимание!";
-constexpr std::u16string_view kOpenFailedText = u"Не удалось открыть файл.";
-constexpr std::u16string_view kOpenFailedCaption = u"Ошибка!";
 // A raw filter list: description and pattern, each NUL-ended, and a final NUL.
 constexpr std::u16string_view kRecordingFilter =
     u"Файлы сохранённых разрядов *.raz\0*.raz\0Файлы сохранённых зарядов *.zar\0*.zar\0\0"sv;
@@ -185,7 +181,7 @@ void CLumvexDlg::OnLButtonUp(uint32_t, canvas::Point)
 void CLumvexDlg::OnAddGraph()
 {
     if (m_graphCount == kSlotCount) {
-        MessageBox(kFullText, kFullCaption);
+        MessageBox(kStoreFullMessage.text, kStoreFullMessage.caption);
         return;
     }
     platform::FileDialog dlg(this);
@@ -197,7 +193,8 @@ void CLumvexDlg::OnAddGraph()
     // Opened by the full path the dialog gave; the bare name is the legend's.
     FileSource file(dlg.GetPathName());
     if (!file.IsOpen()) {
-        MessageBox(kOpenFailedText, kOpenFailedCaption);
+        const LoadMessage failed = *MessageFor(LoadStatus::OpenFailed);
+        MessageBox(failed.text, failed.caption);
         return;
     }
     LoadResult result;

@@ -109,6 +109,10 @@ struct LoadMessage {
 };
 std::optional<LoadMessage> MessageFor(LoadStatus status);
 
+// The refusal of a sixth graph: the store is full before any file is chosen.
+inline constexpr LoadMessage kStoreFullMessage{u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.",
+                                               u"Внимание!"};
+
 // Text conversions of a data line, as the C library's wcstol (base 10) and
 // wcstod read them in the classic "C" locale, whatever the process locale is.
 int32_t ConvertTime(std::u16string_view text);

@@ -12,8 +12,6 @@
 namespace lumvex {
 namespace {
 
-constexpr std::u16string_view kSixthGraph = u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.";
-
 std::string Utf8(std::u16string_view text)
 {
     std::string out;
@@ -124,7 +122,7 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
 
     for (const std::filesystem::path& file : files) {
         if (graphCount == kSlotCount) {
-            Report(errors, file, kSixthGraph);
+            Report(errors, file, kStoreFullMessage.text);
             status = 1;
             continue;
         }
