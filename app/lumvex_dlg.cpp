@@ -133,20 +133,14 @@ void CLumvexDlg::OnPaint()
 std::u16string CLumvexDlg::ReadoutTime() const
 {
     // 64-bit: seconds a pixel times a wide plot can pass 2^31 for long recordings.
-    const int64_t t = static_cast<int64_t>(m_secondsPerPixel) * m_cursorX;
-    const int64_t hours = t / 3600;
-    const int64_t minutes = (t - 3600 * hours) / 60;
-    const int64_t seconds = t - 60 * (60 * hours + minutes);
-    return FormatInt(hours) + u"ч " + FormatInt(minutes) + u"м " + FormatInt(seconds) + u"с";
+    return FormatHoursMinutesSeconds(static_cast<int64_t>(m_secondsPerPixel) * m_cursorX);
 }
 
 std::u16string CLumvexDlg::ReadoutVoltage() const
 {
     const int64_t step = m_valueStep;
     const int64_t v = step * m_maxDivision - (static_cast<int64_t>(m_cursorY) * step) / m_divisionHeight;
-    if (m_valueResolution == kThousandths)
-        return FormatFixed(static_cast<double>(v) / 1000.0, 3) + u" В";
-    return FormatFixed(static_cast<double>(v) / 100.0, 2) + u" В";
+    return Widen(VoltsAscii(v, m_valueResolution)) + u" В";
 }
 
 void CLumvexDlg::DrawReadout(canvas::Surface& dc)

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "graphs/graph_record.h"
+
 namespace lumvex {
 
 // Widens ASCII text to UTF-16.
@@ -35,6 +37,26 @@ inline std::u16string FormatInt(int64_t value)
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     return Widen(std::string_view(buf, r.ptr));
+}
+
+// A time in seconds as the readout shows it, "%iч %iм %iс": every quotient
+// truncated toward zero, so each non-zero part carries the sign of t
+// (-3661 gives "-1ч -1м -1с").
+inline std::u16string FormatHoursMinutesSeconds(int64_t t)
+{
+    const int64_t hours = t / 3600;
+    const int64_t minutes = (t - 3600 * hours) / 60;
+    const int64_t seconds = t - 60 * (60 * hours + minutes);
+    return FormatInt(hours) + u"ч " + FormatInt(minutes) + u"м " + FormatInt(seconds) + u"с";
+}
+
+// A value in stored units as volts with the digits its unit holds: "%.3f" for
+// thousandths, "%.2f" for any other unit.
+inline std::string VoltsAscii(int64_t stored, int32_t resolution)
+{
+    if (resolution == kThousandths)
+        return FixedAscii(static_cast<double>(stored) / 1000.0, 3);
+    return FixedAscii(static_cast<double>(stored) / 100.0, 2);
 }
 
 }  // namespace lumvex

@@ -8,40 +8,11 @@
 #include "graphs/recording_reader.h"
 #include "plot/format.h"
 #include "plot/render.h"
+#include "tools/lumvex-plot/summary.h"
+#include "tools/lumvex-plot/text_out.h"
 
 namespace lumvex {
 namespace {
-
-std::string Utf8(std::u16string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // a lone surrogate
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // A message box's text on one line, after the file's name.
 void Report(std::FILE* errors, const std::filesystem::path& file, std::u16string_view text)
@@ -53,30 +24,14 @@ void Report(std::FILE* errors, const std::filesystem::path& file, std::u16string
     std::fprintf(errors, "%s: %s\n", file.string().c_str(), line.c_str());
 }
 
-// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
 bool WriteCsv(const GraphSlots& graphs, int32_t graphCount, std::FILE* out)
 {
     std::fputs("file,index,seconds,volts\n", out);
     for (int32_t g = 0; g < graphCount; ++g) {
         const GraphRecord& graph = graphs[g];
         const std::string name = CsvField(Utf8(graph.name));
-        const bool thousandths = graph.valueResolution == kThousandths;
         for (int32_t i = 0; i <= graph.lastIndex; ++i) {
-            const double volts = thousandths ? graph.values[i] / 1000.0 : graph.values[i] / 100.0;
-            const std::string v = FixedAscii(volts, thousandths ? 3 : 2);
+            const std::string v = VoltsAscii(graph.values[i], graph.valueResolution);
             std::fprintf(out, "%s,%d,%d,%s\n", name.c_str(), i, graph.times[i], v.c_str());
         }
     }
@@ -135,6 +90,15 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     if (graphCount == 0) {
         std::fputs("lumvex-plot: no graph loaded, nothing written\n", errors);
         return 3;
+    }
+
+    if (options.summary.wanted) {
+        const std::string summary = FormatSummary(std::span(graphs->data(), graphCount), options.summary);
+        std::fputs(summary.c_str(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fputs("lumvex-plot: cannot write the summary to standard output\n", errors);
+            return 3;
+        }
     }
 
     if (!options.csvPath.empty()) {

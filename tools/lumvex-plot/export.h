@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plot/geometry.h"
+#include "tools/lumvex-plot/summary.h"
 
 namespace lumvex {
 
@@ -15,6 +16,7 @@ struct ExportOptions {
     std::string csvPath;               // empty: no CSV; "-": standard output
     ScreenMetrics screen{};            // Linux metrics: no frame, no caption
     int lineWidth = 2;
+    SummaryOptions summary{};          // written to standard output
 };
 
 // Loads the files into the five slots as the Add-graph command does, reports

@@ -30,6 +30,19 @@ constexpr const char* kHelp =
     "  --line-width N   curve width in pixels: 1, 2 or 3 (default 2)\n"
     "  --csv FILE       write the loaded points as CSV to FILE ('-' for standard output);\n"
     "                   without -o only the CSV is written\n"
+    "  --summary        print one line per loaded recording on standard output, in\n"
+    "                   slot order: slot, file, points kept, first and last time,\n"
+    "                   duration (last time minus first), first, last, lowest and\n"
+    "                   highest voltage in the recording's own unit; without -o no\n"
+    "                   picture is written\n"
+    "  --cutoff VOLTS   with --summary, add the time of the first point that reaches\n"
+    "                   VOLTS (decimal point or comma): at or below it for a .raz\n"
+    "                   file (discharge), at or above it for a .zar file (charge);\n"
+    "                   a dash if never reached, '?' for any other file name\n"
+    "  --summary-format FORMAT  text (default): aligned UTF-8 columns, times as\n"
+    "                           the viewer's readout shows them; csv: a header\n"
+    "                           line, then RFC 4180 rows, times in seconds,\n"
+    "                           volts with a point\n"
     "  -h, --help       show this help\n"
     "\n"
     "Files load in the order given, into slots 1 to 5. A file that cannot be used is\n"
@@ -69,6 +82,7 @@ int main(int argc, char** argv)
     lumvex::ExportOptions options;
     std::vector<std::filesystem::path> files;
     bool pngGiven = false;
+    bool summaryFormatGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -105,6 +119,23 @@ int main(int argc, char** argv)
             if (!v)
                 return 2;
             options.csvPath = v;
+        } else if (arg == "--summary") {
+            options.summary.wanted = true;
+        } else if (arg == "--summary-format") {
+            const char* v = value("--summary-format");
+            if (!v)
+                return 2;
+            if (std::strcmp(v, "text") != 0 && std::strcmp(v, "csv") != 0)
+                return Usage("--summary-format takes text or csv");
+            options.summary.format = v[0] == 'c' ? lumvex::SummaryFormat::Csv : lumvex::SummaryFormat::Text;
+            summaryFormatGiven = true;
+        } else if (arg == "--cutoff") {
+            const char* v = value("--cutoff");
+            if (!v)
+                return 2;
+            options.summary.cutoffVolts = lumvex::ParseVolts(v);
+            if (!options.summary.cutoffVolts)
+                return Usage(("--cutoff takes a voltage in volts, for example 3.0, not '" + std::string(v) + "'").c_str());
         } else if (arg == "--") {
             for (++i; i < argc; ++i)
                 files.emplace_back(argv[i]);
@@ -116,7 +147,11 @@ int main(int argc, char** argv)
     }
     if (files.empty())
         return Usage("no recording given");
-    if (!options.csvPath.empty() && !pngGiven)
+    if (!options.summary.wanted && (options.summary.cutoffVolts || summaryFormatGiven))
+        return Usage("--cutoff and --summary-format go with --summary");
+    if (options.summary.wanted && options.csvPath == "-")
+        return Usage("--summary and --csv - would both write to standard output");
+    if ((!options.csvPath.empty() || options.summary.wanted) && !pngGiven)
         options.pngPath.clear();
     return lumvex::RunExport(options, files, stderr);
 }
