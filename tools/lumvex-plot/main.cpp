@@ -125,9 +125,12 @@ int main(int argc, char** argv)
             const char* v = value("--summary-format");
             if (!v)
                 return 2;
-            if (std::strcmp(v, "text") != 0 && std::strcmp(v, "csv") != 0)
+            if (std::strcmp(v, "csv") == 0)
+                options.summary.format = lumvex::SummaryFormat::Csv;
+            else if (std::strcmp(v, "text") == 0)
+                options.summary.format = lumvex::SummaryFormat::Text;
+            else
                 return Usage("--summary-format takes text or csv");
-            options.summary.format = v[0] == 'c' ? lumvex::SummaryFormat::Csv : lumvex::SummaryFormat::Text;
             summaryFormatGiven = true;
         } else if (arg == "--cutoff") {
             const char* v = value("--cutoff");

@@ -80,16 +80,11 @@ namespace {
 constexpr std::string_view kNone = "—";             // no such figure: a graph without points, a cutoff never reached
 constexpr std::string_view kUnknownDirection = "?";  // a cutoff asked of a file neither .raz nor .zar
 
-std::string Number(int64_t value)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
-}
-
-// The shortest text that reads back as the same double: the cutoff as typed,
-// less any trailing zeros.
-std::string Shortest(double value)
+// Plain digits, a point and no grouping, whatever the locale. For a double
+// the shortest text that reads back as the same value: a cutoff typed as
+// "3.50" shows as 3.5.
+template <typename T>
+std::string Number(T value)
 {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
@@ -195,7 +190,7 @@ std::string FormatSummary(std::span<const GraphRecord> graphs, const SummaryOpti
         rows.push_back({"slot", "file", "points", "first time", "last time", "duration", "first V", "last V",
                         "lowest V", "highest V"});
         if (options.cutoffVolts)
-            rows.back().push_back("reaches " + Shortest(*options.cutoffVolts) + " V");
+            rows.back().push_back("reaches " + Number(*options.cutoffVolts) + " V");
     }
     int slot = 0;
     for (const GraphRecord& graph : graphs) {
