@@ -45,15 +45,20 @@ windows: deps
 
 # Installs both programs with the menu entry, file types, icons and manual
 # page under PREFIX (below DESTDIR when staging); a real install also refreshes
-# the desktop's caches, which the Debian package leaves to dpkg's triggers.
+# the desktop's caches, which the Debian package leaves to dpkg's triggers, and
+# keeps its file list for `make uninstall` (with the same PREFIX).
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
-	@if [ -z "$(DESTDIR)" ]; then scripts/refresh-desktop-caches "$(PREFIX)"; fi
+	@if [ -z "$(DESTDIR)" ]; then \
+	  cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt; \
+	  scripts/refresh-desktop-caches "$(PREFIX)"; \
+	fi
 
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
-	@xargs -d '\n' rm -fv < $(BUILD)/install_manifest.txt
-	@if [ -z "$(DESTDIR)" ]; then scripts/refresh-desktop-caches "$(PREFIX)"; fi
+	@test -f $(BUILD)/installed-files.txt || { echo "make install has installed nothing from $(BUILD)"; exit 1; }
+	@xargs -d '\n' rm -fv < $(BUILD)/installed-files.txt
+	@rm $(BUILD)/installed-files.txt
+	@scripts/refresh-desktop-caches "$(PREFIX)"
 
 # The Debian package, build/lumvex_VERSION_ARCH.deb.
 package: build
