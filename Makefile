@@ -3,8 +3,10 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 600
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all deps configure build run test bench fuzz windows clean golden golden-png
+.PHONY: all deps configure build run test bench fuzz windows clean golden golden-png install uninstall package
 
 all: build
 
@@ -40,6 +42,28 @@ golden-png: build
 
 windows: deps
 	@JOBS=$(JOBS) scripts/build-windows
+
+# Installs both programs with the menu entry, file types, icons and manual
+# page under PREFIX (below DESTDIR when staging); a real install also refreshes
+# the desktop's caches, which the Debian package leaves to dpkg's triggers, and
+# keeps its file list for `make uninstall` (with the same PREFIX).
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@if [ -z "$(DESTDIR)" ]; then \
+	  cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt; \
+	  scripts/refresh-desktop-caches "$(PREFIX)"; \
+	fi
+
+uninstall:
+	@test -f $(BUILD)/installed-files.txt || { echo "make install has installed nothing from $(BUILD)"; exit 1; }
+	@xargs -d '\n' rm -fv < $(BUILD)/installed-files.txt
+	@rm $(BUILD)/installed-files.txt
+	@scripts/refresh-desktop-caches "$(PREFIX)"
+
+# The Debian package, build/lumvex_VERSION_ARCH.deb.
+package: build
+	@cd $(BUILD) && cpack >/dev/null
+	@ls $(BUILD)/lumvex_*.deb
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-win

@@ -33,6 +33,11 @@ public:
     uint8_t u8() { return uint8_t(get(1)); }
     uint16_t u16() { return uint16_t(get(2)); }
     uint32_t u32() { return get(4); }
+    uint64_t u64()
+    {
+        const uint64_t low = get(4);
+        return low | uint64_t(get(4)) << 32;
+    }
 
     std::u16string string()
     {
@@ -160,6 +165,25 @@ std::optional<Image> ReadImage(const std::string& path, std::string& error)
             for (size_t i = nameAt.value_or(file.size()); i < file.size() && file[i] != 0; ++i)
                 dll += char(file[i]);
             image.imports.push_back(dll);
+
+            // The lookup table (the address table where a linker left none):
+            // an ordinal when the top bit is set, else the RVA of a hint and a name.
+            const auto table = Offset(sections, lookup != 0 ? lookup : thunks);
+            const size_t width = plus ? 8 : 4;
+            for (Reader t(file, table.value_or(file.size()));;) {
+                const uint64_t entry = plus ? t.u64() : t.u32();
+                if (!t.ok() || entry == 0)
+                    break;
+                if (entry >> (width * 8 - 1)) {
+                    image.importedFunctions.push_back(dll + "!#" + std::to_string(entry & 0xFFFF));
+                    continue;
+                }
+                std::string function;
+                const auto nameAt = Offset(sections, uint32_t(entry));
+                for (size_t i = nameAt.value_or(file.size()) + 2; i < file.size() && file[i] != 0; ++i)
+                    function += char(file[i]);
+                image.importedFunctions.push_back(dll + "!" + function);
+            }
         }
     }
 

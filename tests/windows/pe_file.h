@@ -22,6 +22,7 @@ struct Image {
     uint16_t magic = 0;    // 0x10b PE32, 0x20b PE32+
     uint16_t subsystem = 0;
     std::vector<std::string> imports;  // DLL names as stored
+    std::vector<std::string> importedFunctions;  // "dll!name", by ordinal "dll!#n"
     std::vector<Resource> resources;
 
     const Resource* Find(uint32_t type, uint32_t id) const;

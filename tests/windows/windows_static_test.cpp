@@ -85,6 +85,30 @@ TEST_P(WindowsExe, ImportsOnlySystemDlls)
         EXPECT_TRUE(system.count(Lower(dll))) << dll << " is not a system DLL";
 }
 
+TEST_P(WindowsExe, RegistersNothing)
+{
+    // The program keeps no setting and associates no file type itself: the
+    // user does that through Windows' "Open with". It imports no function that
+    // writes the registry, an .ini file or the shell's associations.
+    struct Writer {
+        const char* dll;
+        const char* prefix;
+    };
+    constexpr std::array<Writer, 6> writers = {{{"advapi32.dll", "Reg"},
+                                                {"shlwapi.dll", "SHReg"},
+                                                {"shlwapi.dll", "SHSetValue"},
+                                                {"shell32.dll", "SHChangeNotify"},
+                                                {"kernel32.dll", "WritePrivateProfile"},
+                                                {"kernel32.dll", "WriteProfile"}}};
+    ASSERT_FALSE(image_.importedFunctions.empty());
+    for (const std::string& imported : image_.importedFunctions) {
+        const size_t bang = imported.find('!');
+        const std::string dll = Lower(imported.substr(0, bang)), function = imported.substr(bang + 1);
+        for (const Writer& w : writers)
+            EXPECT_FALSE(dll == w.dll && function.starts_with(w.prefix)) << imported;
+    }
+}
+
 TEST_P(WindowsExe, CarriesNoFontOrImageLibrary)
 {
     // The Windows build draws text with the system; nothing of FreeType,

@@ -1,11 +1,14 @@
 // Draws the application icon, a battery with a falling discharge curve, and
 // writes it as a Windows icon (48, 32 and 16 pixels at 4, 8 and 24 bits per
-// pixel, each with a 1-bit mask) and as a 48-pixel RGBA PNG for the Qt window.
+// pixel, each with a 1-bit mask) and as a 48-pixel RGBA PNG for the Qt window,
+// or as RGBA PNGs of any sizes for the desktop's icon theme.
 //
 //   iconmaker ICO_PATH PNG_PATH
+//   iconmaker --png SIZE PATH [SIZE PATH]...
 //
 // The output is a pure function of this file: the committed res/lumvex.ico and
-// res/lumvex.png must stay byte-identical to what it writes.
+// res/lumvex.png must stay byte-identical to what it writes; the theme's sizes
+// are drawn at build time.
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,9 +60,34 @@ double DistanceToSegment(double px, double py, double ax, double ay, double bx, 
     return std::sqrt(ex * ex + ey * ey);
 }
 
+constexpr int kCurveSteps = 64;
+
+struct Point {
+    double x, y;
+};
+
+// The corner points of the discharge curve in the body's plot area of an icon
+// `size` wide, kCurveSteps segments. Computed once per size: the large theme
+// sizes would otherwise spend seconds on the same exponentials.
+std::vector<Point> CurvePoints(int size)
+{
+    const double s = size;
+    const double right = s - std::round(s / 8.0);
+    const double top = std::round(s * 0.17), bottom = s - top;
+    const double border = std::max(1.0, std::round(s / 16.0));
+    const double il = border, ir = right - border, it = top + border, ib = bottom - border;
+    const double w = ir - il, h = ib - it;
+    std::vector<Point> points;
+    for (int i = 0; i <= kCurveSteps; ++i) {
+        const double t = double(i) / kCurveSteps;
+        points.push_back({il + t * w, ib - Discharge(t) * h});
+    }
+    return points;
+}
+
 // The picture at one point, in pixel units of an icon `size` wide; returns
 // whether the point is inside the icon's shape and sets its colour.
-bool Shade(double x, double y, int size, Rgb& out)
+bool Shade(double x, double y, int size, const std::vector<Point>& curve, Rgb& out)
 {
     const double s = size;
     // Edges on whole pixels keep the small sizes crisp.
@@ -93,13 +122,8 @@ bool Shade(double x, double y, int size, Rgb& out)
     }
     const double thickness = std::max(1.0, s / 14.0);
     double best = 1e9;
-    const int steps = 64;
-    for (int i = 0; i < steps; ++i) {
-        double t0 = double(i) / steps, t1 = double(i + 1) / steps;
-        double ax = il + t0 * w, ay = ib - Discharge(t0) * h;
-        double bx = il + t1 * w, by = ib - Discharge(t1) * h;
-        best = std::min(best, DistanceToSegment(x, y, ax, ay, bx, by));
-    }
+    for (int i = 0; i < kCurveSteps; ++i)
+        best = std::min(best, DistanceToSegment(x, y, curve[i].x, curve[i].y, curve[i + 1].x, curve[i + 1].y));
     if (best <= thickness / 2.0)
         out = kCurve;
     return true;
@@ -109,6 +133,7 @@ Image Draw(int size)
 {
     constexpr int kSub = 8;  // 8 x 8 samples a pixel
     Image img{size, std::vector<Rgb>(size * size), std::vector<double>(size * size)};
+    const std::vector<Point> curve = CurvePoints(size);
     for (int py = 0; py < size; ++py) {
         for (int px = 0; px < size; ++px) {
             double r = 0, g = 0, b = 0;
@@ -116,7 +141,7 @@ Image Draw(int size)
             for (int sy = 0; sy < kSub; ++sy) {
                 for (int sx = 0; sx < kSub; ++sx) {
                     Rgb c{};
-                    if (Shade(px + (sx + 0.5) / kSub, py + (sy + 0.5) / kSub, size, c)) {
+                    if (Shade(px + (sx + 0.5) / kSub, py + (sy + 0.5) / kSub, size, curve, c)) {
                         r += c.r, g += c.g, b += c.b;
                         ++hits;
                     }
@@ -324,8 +349,25 @@ bool WriteFile(const char* path, const std::string& data)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && argc % 2 == 0 && std::string(argv[1]) == "--png") {
+        for (int i = 2; i < argc; i += 2) {
+            char* end = nullptr;
+            const long size = std::strtol(argv[i], &end, 10);
+            if (*end != '\0' || size < 1 || size > 1024) {
+                std::fprintf(stderr, "iconmaker: bad size %s\n", argv[i]);
+                return 2;
+            }
+            std::string png;
+            if (!Png(Draw(int(size)), png) || !WriteFile(argv[i + 1], png)) {
+                std::fprintf(stderr, "iconmaker: cannot write %s\n", argv[i + 1]);
+                return 1;
+            }
+        }
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s ICO_PATH PNG_PATH\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ICO_PATH PNG_PATH\n       %s --png SIZE PATH [SIZE PATH]...\n", argv[0],
+                     argv[0]);
         return 2;
     }
     std::array<Image, 3> images = {Draw(48), Draw(32), Draw(16)};

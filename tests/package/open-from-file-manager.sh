@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Opening a recording the way a file manager does (xdg-open through the
+# registered type and desktop entry) starts the packaged viewer with that
+# file's path as its argument; a real X server with a window manager shows its
+# window. The screenshot is OUT/open-from-file-manager/opened.png.
+#   open-from-file-manager.sh OUT SAMPLES_DIR
+set -euo pipefail
+out=$1 samples=$2
+source "$(dirname "$0")/desktop-env.sh"
+scratch=$out/open-from-file-manager
+register_package "$out/root" "$scratch"
+export PATH=$out/root/usr/bin:$PATH
+unset WAYLAND_DISPLAY
+mkdir -p "$scratch/Записи 2026"
+file="$scratch/Записи 2026/разряд №1.raz"  # a path with spaces and Cyrillic, as users name them
+cp "$samples/li-ion-discharge.raz" "$file"
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
+read -r -t 30 display <&3 || { echo "FAIL: Xvfb did not start"; exit 1; }
+pids+=("$(pgrep -n -x Xvfb -P $$ || true)")
+export DISPLAY=:$display
+openbox >/dev/null 2>&1 &
+pids+=($!)
+
+xdg-open "$file" >"$scratch/xdg-open.log" 2>&1 &
+opener=$!
+pids+=($opener)
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^Lumvex' 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  echo "FAIL: no Lumvex window within 10 s"
+  cat "$scratch/xdg-open.log"
+  exit 1
+fi
+sleep 1  # the first paint
+import -window root "$scratch/opened.png"
+
+status=0
+pid=$(xdotool getwindowpid "$window")
+mapfile -d '' argv <"/proc/$pid/cmdline"
+echo "started: ${argv[*]}"
+[ "$(readlink -f "/proc/$pid/exe")" = "$(readlink -f "$out/root/usr/bin/lumvex")" ] ||
+  { echo "FAIL: the window belongs to $(readlink -f "/proc/$pid/exe"), not the packaged viewer"; status=1; }
+[ ${#argv[@]} -eq 2 ] && [ "${argv[1]}" = "$file" ] ||
+  { echo "FAIL: the viewer was not given exactly the opened file"; status=1; }
+
+# Escape ends the viewer, and with it xdg-open.
+xdotool windowactivate --sync "$window" key Escape
+for _ in $(seq 50); do
+  kill -0 "$opener" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$opener" 2>/dev/null; then
+  echo "FAIL: the viewer did not end on Escape"
+  status=1
+else
+  wait "$opener" || { echo "FAIL: xdg-open reported a failure"; cat "$scratch/xdg-open.log"; status=1; }
+fi
+exit $status
