@@ -5,7 +5,7 @@
 // paint handler drew.
 #pragma once
 
-#include "platform/win32/windows_api.h"
+#include "canvas/windows_api.h"
 
 #include <functional>
 #include <memory>
@@ -14,6 +14,8 @@
 #include "platform/backend.h"
 
 namespace lumvex::platform::win32 {
+
+using canvas::TopDownBitmap;
 
 class Host final : public DialogHost {
 public:
