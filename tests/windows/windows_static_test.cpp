@@ -117,6 +117,7 @@ void ExpectTemplate(const Dialog& d, const platform::DialogTemplate& t)
     EXPECT_EQ(d.windowClass, NameOrId{}) << "no window class of its own";
     EXPECT_EQ(d.face, t.fontFace);
     EXPECT_EQ(d.pointSize, t.fontPoints);
+    EXPECT_EQ(d.weight, t.fontWeight);
     EXPECT_EQ(d.italic, 0);
     EXPECT_EQ(d.charset, 1) << "DEFAULT_CHARSET";
     if (t.menu != nullptr)
