@@ -60,7 +60,8 @@ private:
 // The window of a dialog while it runs, or nullptr.
 Host* HostOf(const Dialog* dialog);
 
-// Hooks for the self-check run (smoke.cpp); empty in a normal run.
+// Hooks the self-check program (tests/windows/selfcheck) installs before it
+// runs the viewer; empty in lumvex.exe.
 struct Hooks {
     // Called (once) when the main window has been shown and painted.
     std::function<void(Host&)> mainWindowReady;

@@ -141,6 +141,14 @@ std::optional<Image> ReadImage(const std::string& path, std::string& error)
         return std::nullopt;
     }
 
+    // A NUL-ended string at a virtual address.
+    auto text = [&](uint32_t rva) {
+        std::string out;
+        for (size_t i = Offset(sections, rva).value_or(file.size()); i < file.size() && file[i] != 0; ++i)
+            out += char(file[i]);
+        return out;
+    };
+
     // Imports: one descriptor per DLL, ended by an empty one.
     if (const auto [rva, size] = directory(1); rva != 0) {
         const auto at = Offset(sections, rva);
@@ -155,11 +163,19 @@ std::optional<Image> ReadImage(const std::string& path, std::string& error)
             const uint32_t thunks = d.u32();
             if (!d.ok() || (lookup == 0 && name == 0 && thunks == 0))
                 break;
-            const auto nameAt = Offset(sections, name);
-            std::string dll;
-            for (size_t i = nameAt.value_or(file.size()); i < file.size() && file[i] != 0; ++i)
-                dll += char(file[i]);
-            image.imports.push_back(dll);
+            image.imports.push_back(text(name));
+            // The functions it names: a table of thunks ended by a zero one; a
+            // set top bit imports by ordinal, otherwise a hint precedes the name.
+            const size_t thunkSize = plus ? 8 : 4;
+            const auto table = Offset(sections, lookup != 0 ? lookup : thunks);
+            for (size_t at = table.value_or(file.size());; at += thunkSize) {
+                Reader t(file, at);
+                const uint64_t thunk = plus ? t.u32() | uint64_t(t.u32()) << 32 : t.u32();
+                if (!t.ok() || thunk == 0)
+                    break;
+                if ((thunk >> (thunkSize * 8 - 1)) == 0)
+                    image.functions.push_back(text(uint32_t(thunk) + 2));
+            }
         }
     }
 
