@@ -90,7 +90,8 @@ void WriteDialog(std::ostream& out, const platform::DialogTemplate& t)
     for (const platform::ControlTemplate& c : t.Controls()) {
         const bool button = c.kind == platform::ControlKind::PushButton;
         // A picture's title is the number of its icon resource.
-        const std::string title = c.kind == platform::ControlKind::IconPicture ? std::to_string(c.iconId) : Quoted(c.text);
+        const std::string title =
+            c.kind == platform::ControlKind::IconPicture ? std::to_string(c.iconId) : Quoted(c.text);
         out << "    CONTROL " << title << ", " << c.id << ", " << (button ? "\"Button\"" : "\"Static\"") << ", "
             << Hex(c.style) << ", " << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << "\n";
     }
