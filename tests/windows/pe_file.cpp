@@ -33,6 +33,11 @@ public:
     uint8_t u8() { return uint8_t(get(1)); }
     uint16_t u16() { return uint16_t(get(2)); }
     uint32_t u32() { return get(4); }
+    uint64_t u64()
+    {
+        const uint64_t low = get(4);
+        return low | uint64_t(get(4)) << 32;
+    }
 
     std::u16string string()
     {
@@ -141,14 +146,6 @@ std::optional<Image> ReadImage(const std::string& path, std::string& error)
         return std::nullopt;
     }
 
-    // A NUL-ended string at a virtual address.
-    auto text = [&](uint32_t rva) {
-        std::string out;
-        for (size_t i = Offset(sections, rva).value_or(file.size()); i < file.size() && file[i] != 0; ++i)
-            out += char(file[i]);
-        return out;
-    };
-
     // Imports: one descriptor per DLL, ended by an empty one.
     if (const auto [rva, size] = directory(1); rva != 0) {
         const auto at = Offset(sections, rva);
@@ -163,18 +160,29 @@ std::optional<Image> ReadImage(const std::string& path, std::string& error)
             const uint32_t thunks = d.u32();
             if (!d.ok() || (lookup == 0 && name == 0 && thunks == 0))
                 break;
-            image.imports.push_back(text(name));
-            // The functions it names: a table of thunks ended by a zero one; a
-            // set top bit imports by ordinal, otherwise a hint precedes the name.
-            const size_t thunkSize = plus ? 8 : 4;
+            const auto nameAt = Offset(sections, name);
+            std::string dll;
+            for (size_t i = nameAt.value_or(file.size()); i < file.size() && file[i] != 0; ++i)
+                dll += char(file[i]);
+            image.imports.push_back(dll);
+
+            // The lookup table (the address table where a linker left none):
+            // an ordinal when the top bit is set, else the RVA of a hint and a name.
             const auto table = Offset(sections, lookup != 0 ? lookup : thunks);
-            for (size_t at = table.value_or(file.size());; at += thunkSize) {
-                Reader t(file, at);
-                const uint64_t thunk = plus ? t.u32() | uint64_t(t.u32()) << 32 : t.u32();
-                if (!t.ok() || thunk == 0)
+            const size_t width = plus ? 8 : 4;
+            for (Reader t(file, table.value_or(file.size()));;) {
+                const uint64_t entry = plus ? t.u64() : t.u32();
+                if (!t.ok() || entry == 0)
                     break;
-                if ((thunk >> (thunkSize * 8 - 1)) == 0)
-                    image.functions.push_back(text(uint32_t(thunk) + 2));
+                if (entry >> (width * 8 - 1)) {
+                    image.importedFunctions.push_back(dll + "!#" + std::to_string(entry & 0xFFFF));
+                    continue;
+                }
+                std::string function;
+                const auto nameAt = Offset(sections, uint32_t(entry));
+                for (size_t i = nameAt.value_or(file.size()) + 2; i < file.size() && file[i] != 0; ++i)
+                    function += char(file[i]);
+                image.importedFunctions.push_back(dll + "!" + function);
             }
         }
     }

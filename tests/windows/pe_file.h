@@ -1,5 +1,5 @@
 // Reads what the static checks need from a Windows executable: its headers,
-// the DLLs and functions it imports and its resources, and decodes the resource formats the
+// the DLLs it imports and its resources, and decodes the resource formats the
 // program uses (extended dialog templates, plain menus, icon groups).
 #pragma once
 
@@ -22,7 +22,7 @@ struct Image {
     uint16_t magic = 0;    // 0x10b PE32, 0x20b PE32+
     uint16_t subsystem = 0;
     std::vector<std::string> imports;  // DLL names as stored
-    std::vector<std::string> functions;  // functions imported by name, of every DLL
+    std::vector<std::string> importedFunctions;  // "dll!name", by ordinal "dll!#n"
     std::vector<Resource> resources;
 
     const Resource* Find(uint32_t type, uint32_t id) const;

@@ -121,7 +121,8 @@ TEST_P(WindowsExe, ReadsNoEnvironment)
 {
     // The imported functions are read right: calls the program makes are there.
     auto imported = [&](std::string_view name) {
-        return std::find(image_.functions.begin(), image_.functions.end(), name) != image_.functions.end();
+        return std::any_of(image_.importedFunctions.begin(), image_.importedFunctions.end(),
+                           [&](std::string_view f) { return f.substr(f.find('!') + 1) == name; });
     };
     for (const char* used : {"SetDIBitsToDevice", "GetOpenFileNameW", "DialogBoxParamW", "MessageBoxW"})
         EXPECT_TRUE(imported(used)) << used;
