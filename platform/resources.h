@@ -75,6 +75,7 @@ struct DialogTemplate {
     const Menu* menu = nullptr;
     const ControlTemplate* controls = nullptr;
     size_t controlCount = 0;
+    int fontWeight = 0;  // as stored in the Windows template; 0 leaves it to the font
 
     std::span<const ControlTemplate> Controls() const { return {controls, controlCount}; }
 };

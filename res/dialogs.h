@@ -53,6 +53,7 @@ inline constexpr DialogTemplate kAboutBox{
     kDialogFont, kDialogFontPoints,
     nullptr,
     kAboutControls, std::size(kAboutControls),
+    400,  // font weight, normal
 };
 
 }  // namespace lumvex::res

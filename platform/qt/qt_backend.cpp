@@ -29,10 +29,8 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "platform/backend.h"
 
@@ -41,7 +39,7 @@ namespace lumvex::platform::qt {
 namespace {
 
 FileChooser g_chooser;
-std::chrono::steady_clock::time_point g_started = std::chrono::steady_clock::now();
+SettledPaintHook g_firstSettledPaint;
 
 QString ToQ(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -198,7 +196,6 @@ private:
         int x, y, width, height;
     };
     std::optional<Geometry> pendingMove_;
-    bool reportedFirstPaint_ = false;
 };
 
 QWidget* OwnerWidget(Dialog* owner)
@@ -451,13 +448,8 @@ void QtWindow::PaintClient(QWidget& widget)
         const Geometry g = *pendingMove_;
         pendingMove_.reset();
         QTimer::singleShot(0, top_, [this, g] { ApplyGeometry(g.x, g.y, g.width, g.height); });
-    } else if (!reportedFirstPaint_ && std::getenv("LUMVEX_EXIT_AFTER_FIRST_PAINT") != nullptr) {
-        // Start-up timing (bench/app/startup-time): the first settled picture
-        // is on screen, so report and close.
-        reportedFirstPaint_ = true;
-        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_started);
-        std::fprintf(stderr, "first painted window after %.1f ms\n", ms.count());
-        QTimer::singleShot(0, top_, [this] { Command(static_cast<uint32_t>(kIdCancel)); });
+    } else if (g_firstSettledPaint) {
+        std::exchange(g_firstSettledPaint, nullptr)(top_);
     }
 }
 
@@ -490,6 +482,8 @@ bool QtWindow::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choic
 }  // namespace
 
 void SetFileChooser(FileChooser chooser) { g_chooser = std::move(chooser); }
+
+void SetFirstSettledPaintHook(SettledPaintHook hook) { g_firstSettledPaint = std::move(hook); }
 
 void PrepareEnvironment()
 {

@@ -1,6 +1,7 @@
 // The Qt 6 Widgets backend: the viewer's real window on Linux. This header is
-// for the program's tests only: the file choice can be replaced, and the
-// window's widgets carry names to find them by.
+// for the program's tests and benchmarks only: the file choice can be
+// replaced, the first finished paint observed, and the window's widgets carry
+// names to find them by.
 #pragma once
 
 #include <functional>
@@ -23,6 +24,13 @@ inline constexpr const char* kMenuBarName = "lumvex-menubar";
 using FileChooser =
     std::function<std::optional<FileChoice>(QWidget* owner, const std::vector<FilterEntry>& filters)>;
 void SetFileChooser(FileChooser chooser);  // an empty function restores the default
+
+// Called once, with the main window, after the first paint that leaves it at
+// rest (the size it asked for applied, nothing more to paint): the moment a
+// user first sees the finished window. The start-up probe (bench/app) closes
+// the window then, through a queued call: not from inside the paint.
+using SettledPaintHook = std::function<void(QWidget* window)>;
+void SetFirstSettledPaintHook(SettledPaintHook hook);
 
 // What RunApp does before it makes the QApplication: scaling pinned off, so
 // one surface pixel is one screen pixel.

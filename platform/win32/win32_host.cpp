@@ -1,11 +1,6 @@
 #include "platform/win32/win32_host.h"
 
-#include <shellapi.h>
-#undef MessageBox
-
 #include <vector>
-
-#include "platform/win32/smoke.h"
 
 namespace lumvex::platform {
 
@@ -28,7 +23,7 @@ HICON NativeIcon(const IconHandle& icon)
 }
 
 // The open-file dialog's hook: the framework's dialogs always have one; ours
-// only lets the self-check run fill in the dialog.
+// only lets the self-check program fill in the dialog.
 UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam)
 {
     if (message == WM_NOTIFY) {
@@ -339,20 +334,8 @@ int RunApp(App& app, int, char**)
     controls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
 
-    // The self-check run takes its file list from the wide command line, so
-    // any path works whatever the ANSI code page.
-    std::vector<std::wstring> args;
-    int count = 0;
-    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i)
-            args.emplace_back(argv[i]);
-        LocalFree(argv);
-    }
-    std::unique_ptr<win32::SmokeRun> smoke = win32::SmokeRun::FromEnvironment(args);
-
     app.InitInstance();
-    const int code = app.ExitInstance();
-    return smoke ? smoke->Finish() : code;
+    return app.ExitInstance();
 }
 
 }  // namespace lumvex::platform

@@ -5,7 +5,7 @@
 // paint handler drew.
 #pragma once
 
-#include "platform/win32/windows_api.h"
+#include "canvas/windows_api.h"
 
 #include <functional>
 #include <memory>
@@ -14,6 +14,8 @@
 #include "platform/backend.h"
 
 namespace lumvex::platform::win32 {
+
+using canvas::TopDownBitmap;
 
 class Host final : public DialogHost {
 public:
@@ -58,7 +60,8 @@ private:
 // The window of a dialog while it runs, or nullptr.
 Host* HostOf(const Dialog* dialog);
 
-// Hooks for the self-check run (smoke.cpp); empty in a normal run.
+// Hooks the self-check program (tests/windows/selfcheck) installs before it
+// runs the viewer; empty in lumvex.exe.
 struct Hooks {
     // Called (once) when the main window has been shown and painted.
     std::function<void(Host&)> mainWindowReady;

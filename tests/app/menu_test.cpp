@@ -109,6 +109,7 @@ TEST(AboutBox, TemplateIsExact)
     EXPECT_EQ(t.y, 0);
     EXPECT_EQ(t.fontFace, u"MS Shell Dlg");
     EXPECT_EQ(t.fontPoints, 8);
+    EXPECT_EQ(t.fontWeight, 400) << "normal";
     EXPECT_EQ(t.menu, nullptr);
     EXPECT_EQ(t.style & platform::style::kVisible, 0u);
     struct Ctl {
@@ -146,6 +147,7 @@ TEST(MainDialog, TemplateNamesTheMenu)
     EXPECT_EQ(res::kMainDialog.caption, u"Lumvex - Версия 3.0");
     EXPECT_EQ(res::kMainDialog.style, 0x90CA00C8u);
     EXPECT_EQ(res::kMainDialog.menu, &res::kMainMenu);
+    EXPECT_EQ(res::kMainDialog.fontWeight, 0) << "the font's own";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <string>
 #include <unistd.h>
 
@@ -238,6 +239,34 @@ TEST(QtSmoke, RealWindowMatchesHeadlessPictures)
     EXPECT_FALSE(app.InitInstance());
     EXPECT_TRUE(ran);
     platform::qt::SetFileChooser({});
+}
+
+// The start-up probe's seam: called once, when the window has taken the size
+// its first paint asked for, not at the very first paint (the template's size).
+TEST(QtSmoke, FirstSettledPaintHookSeesTheFinishedWindowOnce)
+{
+    CLumvexApp app;
+    int calls = 0;
+    QSize clientAtHook;
+    platform::qt::SetFirstSettledPaintHook([&](QWidget* window) {
+        if (++calls > 1)
+            return;
+        EXPECT_EQ(window, MainWindow());
+        clientAtHook = window->findChild<QWidget*>(platform::qt::kClientName)->size();
+        QTimer::singleShot(0, window, [&, window] {
+            Settle();
+            QWidget* client = window->findChild<QWidget*>(platform::qt::kClientName);
+            EXPECT_EQ(client->size(), clientAtHook) << "the window was still changing";
+            client->update();  // another paint calls nothing
+            Settle();
+            window->close();
+        });
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(calls, 1);
+    // Empty, on a 1920-pixel screen: a plot width of 1800 with its margins, 50 high.
+    EXPECT_EQ(std::pair(clientAtHook.width(), clientAtHook.height()), std::pair(1914, 50));
+    platform::qt::SetFirstSettledPaintHook({});
 }
 
 TEST(QtSmoke, EscapeEndsTheProgram)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the 64-bit Windows program's self-check under Wine, in an X server and a
-# Wine prefix of its own, and takes a screenshot while the plot is shown.
-#   smoke.sh EXE SAMPLES_DIR OUT_DIR
+# Runs the 64-bit Windows program's self-check (lumvex-selfcheck-x64.exe: the
+# program plus its checks, selfcheck/) under Wine, in an X server and a Wine
+# prefix of its own, and takes a screenshot while the plot is shown.
+#   smoke.sh SELFCHECK_EXE SAMPLES_DIR OUT_DIR
 # Passes when the program exits 0 and its report ends in "N passed, 0 failed".
 # Leaves OUT_DIR/smoke-report.txt and OUT_DIR/smoke.png.
 set -euo pipefail
@@ -51,8 +52,7 @@ done
 
 report="$work/report.txt"
 shot="$work/shot"
-LUMVEX_SMOKE="$(winpath "$report")" LUMVEX_SMOKE_SHOT="$(winpath "$shot")" \
-  timeout 120 wine "$exe" "${args[@]}" >"$work/wine.log" 2>&1 &
+timeout 120 wine "$exe" "$(winpath "$report")" --shot "$(winpath "$shot")" "${args[@]}" >"$work/wine.log" 2>&1 &
 wine_pid=$!
 for _ in $(seq 900); do
   if [ -e "$shot.ready" ]; then

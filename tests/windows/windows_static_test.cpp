@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "pe_file.h"
 #include "res/dialogs.h"
@@ -26,6 +27,7 @@ constexpr uint32_t kRussian = 1049;
 
 struct Build {
     const char* file;
+    const char* selfCheck;  // the same program with its self-check, built beside it
     uint16_t machine;
     uint16_t magic;
     const char* manifestArchitecture;  // of the second common-controls dependency
@@ -109,14 +111,55 @@ TEST_P(WindowsExe, RegistersNothing)
     }
 }
 
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST_P(WindowsExe, CarriesNoFontOrImageLibrary)
 {
     // The Windows build draws text with the system; nothing of FreeType,
     // fontconfig or libpng may be linked in statically either.
-    std::ifstream in(path_, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = Bytes(path_);
     for (const char* marker : {"FreeType", "fontconfig", "libpng"})
         EXPECT_EQ(bytes.find(marker), std::string::npos) << marker;
+}
+
+TEST_P(WindowsExe, HoldsNoSelfCheck)
+{
+    // Texts of the self-check's report and usage. Each must be found in the
+    // self-check program, so that not finding it in the shipped one proves
+    // something.
+    const std::string shipped = Bytes(path_);
+    const std::string selfCheck = Bytes(OutDir() + "/" + GetParam().selfCheck);
+    ASSERT_FALSE(selfCheck.empty()) << GetParam().selfCheck;
+    for (const char* marker : {" passed, ", "common controls 6 loaded through the manifest",
+                               "release removes the readout", "usage: lumvex-selfcheck"}) {
+        EXPECT_NE(selfCheck.find(marker), std::string::npos) << marker << " (self-check)";
+        EXPECT_EQ(shipped.find(marker), std::string::npos) << marker;
+    }
+}
+
+TEST_P(WindowsExe, ReadsNoEnvironment)
+{
+    // The imported functions are read right: calls the program makes are there.
+    auto imported = [&](std::string_view name) {
+        return std::any_of(image_.importedFunctions.begin(), image_.importedFunctions.end(),
+                           [&](std::string_view f) { return f.substr(f.find('!') + 1) == name; });
+    };
+    for (const char* used : {"SetDIBitsToDevice", "GetOpenFileNameW", "DialogBoxParamW", "MessageBoxW"})
+        EXPECT_TRUE(imported(used)) << used;
+    // None that reads a variable or the raw command line (the runtime's own
+    // start-up data, __winitenv and __wgetmainargs, is no call of ours).
+    for (const char* reader : {"GetEnvironmentVariableA", "GetEnvironmentVariableW", "GetEnvironmentStrings",
+                               "GetEnvironmentStringsW", "getenv", "_wgetenv", "getenv_s", "_wgetenv_s", "_dupenv_s",
+                               "_wdupenv_s", "GetCommandLineA", "GetCommandLineW", "CommandLineToArgvW"})
+        EXPECT_FALSE(imported(reader)) << reader;
+    // Nor a name of a variable of ours, in either encoding.
+    const std::string bytes = Bytes(path_);
+    EXPECT_EQ(bytes.find("LUMVEX_"), std::string::npos);
+    EXPECT_EQ(bytes.find(std::string("L\0U\0M\0V\0E\0X\0_\0", 14)), std::string::npos);
 }
 
 TEST_P(WindowsExe, ResourcesAreRussian)
@@ -141,6 +184,7 @@ void ExpectTemplate(const Dialog& d, const platform::DialogTemplate& t)
     EXPECT_EQ(d.windowClass, NameOrId{}) << "no window class of its own";
     EXPECT_EQ(d.face, t.fontFace);
     EXPECT_EQ(d.pointSize, t.fontPoints);
+    EXPECT_EQ(d.weight, t.fontWeight);
     EXPECT_EQ(d.italic, 0);
     EXPECT_EQ(d.charset, 1) << "DEFAULT_CHARSET";
     if (t.menu != nullptr)
@@ -270,8 +314,9 @@ TEST_P(WindowsExe, ManifestAsksForCommonControls6)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, WindowsExe,
-                         testing::Values(Build{"lumvex-x86.exe", 0x14c, 0x10b, "x86"},
-                                         Build{"lumvex-x64.exe", 0x8664, 0x20b, "amd64"}),
+                         testing::Values(Build{"lumvex-x86.exe", "lumvex-selfcheck-x86.exe", 0x14c, 0x10b, "x86"},
+                                         Build{"lumvex-x64.exe", "lumvex-selfcheck-x64.exe", 0x8664, 0x20b,
+                                               "amd64"}),
                          [](const testing::TestParamInfo<Build>& info) {
                              return info.param.machine == 0x14c ? std::string("x86") : std::string("x64");
                          });

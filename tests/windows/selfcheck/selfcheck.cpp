@@ -1,22 +1,51 @@
-#include "platform/win32/smoke.h"
-
+// The self-check of the Windows build, for machines where nobody can click: the
+// viewer built from the same objects and resources as lumvex.exe, plus hooks
+// (win32_host.h) through which this run drives its own window with the real
+// system calls (menu commands, the open-file dialog, message boxes, the About
+// box, mouse presses), checks the window, its menu texts and its pixels, writes
+// one line per check and a last line "N passed, M failed", and closes itself.
+//   lumvex-selfcheck REPORT [--shot FLAG] RECORDING...
+// The recordings are loaded in turn. With --shot it creates FLAG.ready once the
+// plot is on screen and waits (at most 30 s) for FLAG.done, so that a
+// screenshot can be taken of it. Run under Wine by tests/windows/smoke.sh.
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/win32/win32_host.h"  // the Windows headers first
 
 #include <dlgs.h>
 
+#include "app/lumvex_app.h"
 #include "res/dialogs.h"
 #include "res/menu.h"
 
 namespace lumvex::platform::win32 {
+
+class SmokeRun {
+public:
+    SmokeRun(std::wstring reportPath, std::wstring shotFlag, std::vector<std::wstring> files);
+    ~SmokeRun();
+    SmokeRun(const SmokeRun&) = delete;
+    SmokeRun& operator=(const SmokeRun&) = delete;
+
+    // Writes the report; the process's exit code: 0 when every check passed.
+    int Finish();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 namespace {
 
@@ -562,20 +591,6 @@ SmokeRun::~SmokeRun()
     g_state = nullptr;
 }
 
-std::unique_ptr<SmokeRun> SmokeRun::FromEnvironment(std::vector<std::wstring> files)
-{
-    auto env = [](const wchar_t* name) {
-        std::wstring value(32768, L'\0');
-        const DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-        value.resize(n < value.size() ? n : 0);
-        return value;
-    };
-    std::wstring report = env(L"LUMVEX_SMOKE");
-    if (report.empty())
-        return nullptr;
-    return std::unique_ptr<SmokeRun>(new SmokeRun(std::move(report), env(L"LUMVEX_SMOKE_SHOT"), std::move(files)));
-}
-
 int SmokeRun::Finish()
 {
     State& s = *state_;
@@ -592,3 +607,24 @@ int SmokeRun::Finish()
 }
 
 }  // namespace lumvex::platform::win32
+
+// The wide entry point (-municode): any path works whatever the ANSI code page.
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2) {
+        std::fputs("usage: lumvex-selfcheck REPORT [--shot FLAG] RECORDING...\n", stderr);
+        return 2;
+    }
+    std::wstring shot;
+    std::vector<std::wstring> files;
+    for (int i = 2; i < argc; ++i) {
+        if (std::wstring_view(argv[i]) == L"--shot" && i + 1 < argc)
+            shot = argv[++i];
+        else
+            files.emplace_back(argv[i]);
+    }
+    lumvex::platform::win32::SmokeRun run(argv[1], std::move(shot), std::move(files));
+    lumvex::CLumvexApp app;
+    lumvex::platform::RunApp(app, 0, nullptr);
+    return run.Finish();
+}

@@ -2,7 +2,7 @@
 // Widths come from GetTextExtentPoint32W, the same call placement uses, and the
 // glyphs are drawn by TextOutW onto the canvas's own pixels, so labels look
 // exactly as the system draws text; lines and fills stay the canvas's own.
-#include "platform/win32/windows_api.h"
+#include "canvas/windows_api.h"
 
 #include <algorithm>
 #include <string>
@@ -57,7 +57,7 @@ public:
         // A 32-bit top-down DIB section holding the target's pixels under the
         // text: the system draws onto exactly what the canvas shows there, then
         // the pixels go back.
-        BITMAPINFO info = platform::win32::TopDownBitmap(width, height);
+        BITMAPINFO info = TopDownBitmap(width, height);
         void* bits = nullptr;
         HBITMAP dib = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (dib == nullptr || bits == nullptr)

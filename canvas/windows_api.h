@@ -1,6 +1,7 @@
 // The Win32 headers, tamed: their A/W name macros would rename our own
 // functions of the same names (canvas::CreateFont, Surface::TextOut,
-// Dialog::MessageBox) in every file that sees them.
+// Dialog::MessageBox) in every file that sees them. Windows builds only: the
+// canvas's GDI text and the Win32 backend include it.
 #pragma once
 
 #ifndef UNICODE
@@ -24,7 +25,7 @@
 #undef MessageBox
 #undef DrawText
 
-namespace lumvex::platform::win32 {
+namespace lumvex::canvas {
 
 // A 32-bit top-down bitmap of w x h pixels, the layout of our canvas surface.
 inline BITMAPINFO TopDownBitmap(int w, int h)
@@ -39,4 +40,4 @@ inline BITMAPINFO TopDownBitmap(int w, int h)
     return info;
 }
 
-}  // namespace lumvex::platform::win32
+}  // namespace lumvex::canvas
