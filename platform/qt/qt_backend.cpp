@@ -182,6 +182,10 @@ public:
         layout->addWidget(bar_);
         layout->addLayout(buttons);
         setFixedSize(sizeHint());
+        // A click on the blocked main window lets the window manager make it
+        // the active one, and the keys, Escape included, would go nowhere.
+        if (owner != nullptr)
+            owner->installEventFilter(this);
     }
 
     void SetPermille(int permille) { bar_->setValue(permille); }
@@ -193,6 +197,15 @@ protected:
     {
         e->ignore();
         cancelled_ = true;
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == parent() && e->type() == QEvent::WindowActivate)
+            QTimer::singleShot(0, this, [this] {
+                raise();
+                activateWindow();
+            });
+        return false;
     }
 
 private:

@@ -316,7 +316,8 @@ TEST(QtSmoke, EscapeCancelsASlowLoad)
             if (progress == nullptr || !progress->isVisible())
                 return;
             if (!seen) {
-                // First sight: note what it shows, and uncover the window.
+                // First sight: note what it shows, uncover the window and
+                // activate it, as a click on it does.
                 seen = true;
                 modal = QApplication::activeModalWidget() == progress;
                 caption = progress->windowTitle();
@@ -326,13 +327,16 @@ TEST(QtSmoke, EscapeCancelsASlowLoad)
                     cancel = button->text();
                 paintsBefore = paints.count;
                 client->update();
+                top->activateWindow();
                 return;
             }
-            if (paints.count == paintsBefore)
-                return;  // the window has not repainted yet
+            // Escape goes to the active window: the progress window once it took
+            // the activation back, and only after the window has repainted.
+            if (paints.count == paintsBefore || QApplication::activeWindow() != progress)
+                return;
             paintsWhileShown = paints.count - paintsBefore;
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(progress, &escape);
+            QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : progress, &escape);
             poll.stop();
         });
         poll.start();
