@@ -22,6 +22,12 @@ constexpr std::u16string_view kEmptyText = u"Нет загруженных гр�
 constexpr std::u16string_view kRecordingFilter =
     u"Файлы сохранённых разрядов *.raz\0*.raz\0Файлы сохранённых зарядов *.zar\0*.zar\0\0"sv;
 
+// The progress window of a load that takes longer than a moment.
+constexpr std::u16string_view kLoadingCaption = u"Загрузка графика";
+constexpr std::u16string_view kLoadingText = u"Чтение файла «";
+constexpr std::u16string_view kLoadingTextEnd = u"»";
+constexpr std::u16string_view kCancelText = u"Отмена";
+
 // The plot's top-left corner in the client area.
 constexpr int32_t kPlotLeft = 50;
 constexpr int32_t kPlotTop = 10;
@@ -194,11 +200,18 @@ void CLumvexDlg::OnAddGraph()
     LoadResult result;
     {
         platform::WaitCursor wait(*this);
-        result = AddRecording(m_graphs, m_graphCount, m_valueResolution, file, m_fileName);
+        {
+            // A long load shows how far it got and can be cancelled; the window
+            // keeps painting meanwhile and takes no other command.
+            const std::u16string text = std::u16string(kLoadingText) + m_fileName + std::u16string(kLoadingTextEnd);
+            platform::ProgressWindow progress(*this, {kLoadingCaption, text, kCancelText});
+            result = AddRecording(m_graphs, m_graphCount, m_valueResolution, file, m_fileName,
+                                  [&progress](uint64_t done, uint64_t total) { return progress.Report(done, total); });
+        }
         if (result.Added())
             RenderPlot();
     }
-    // A cut file is on show and says so; a refused one leaves the view as it was.
+    // A cut file is on show and says so; a refused or cancelled one leaves the view as it was.
     if (const std::optional<LoadMessage> message = MessageFor(result.status))
         MessageBox(message->text, message->caption);
 }

@@ -218,8 +218,12 @@ bool WritePng(const Surface& surface, const char* path, int width, int height)
 {
     if (!path || !*path || !Region(surface, width, height)) return false;
     // Written beside the target and renamed over it, so a reader never sees half a file.
+    // The temporary file is made anew ("x"): were a link waiting under its name,
+    // the picture would go wherever it points. A leftover is removed (a link
+    // itself, not what it points to) and the make tried once more.
     std::string temp = std::string(path) + ".tmp";
-    FILE* file = std::fopen(temp.c_str(), "wb");
+    FILE* file = std::fopen(temp.c_str(), "wbx");
+    if (!file && std::remove(temp.c_str()) == 0) file = std::fopen(temp.c_str(), "wbx");
     if (!file) return false;
     Sink sink;
     sink.file = file;

@@ -1,5 +1,6 @@
 // libFuzzer target of the recording reader: any bytes may arrive from disk, and
-// none may crash, hang, overrun a slot or disturb the graphs already on show.
+// none may crash, hang, overrun a slot or disturb the graphs already on show,
+// neither when they load nor when their load is cancelled.
 // The number conversions are also checked against the C library's own wcstol
 // and wcstod, which this process runs in the classic "C" locale.
 #include <cmath>
@@ -125,6 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         w.resolution = kHundredths;
     } else {
         Check(w.count == 2 && w.resolution == kHundredths, "failed load changed the window");
+    }
+
+    // The same load cancelled at its first progress report: nothing changes.
+    bool asked = false;
+    const LoadResult cancelled = AddRecording(w.graphs, w.count, w.resolution, source, u"fuzz.raz",
+                                              [&asked](uint64_t, uint64_t) { return asked = true, false; });
+    Check(asked ? cancelled.status == LoadStatus::Cancelled : cancelled.status == plain.status, "cancel");
+    Check(w.LoadedSlotsIntact(), "a cancelled load changed a loaded slot");
+    if (cancelled.Added()) {
+        w.count = 2;
+        w.resolution = kHundredths;
+    } else {
+        Check(w.count == 2 && w.resolution == kHundredths, "cancelled load changed the window");
     }
 
     CheckConversions(data, size);

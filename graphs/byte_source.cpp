@@ -30,13 +30,22 @@ int64_t MemorySource::ReadAt(uint64_t offset, void* buf, size_t n)
 
 FileSource::FileSource(const std::filesystem::path& path)
 {
+    // The device namespace (\\.\PhysicalDrive0, \\.\pipe\x) holds no recordings;
+    // a raw disk would even pass the file type check below.
+    const std::wstring& name = path.native();
+    if (name.rfind(L"\\\\.\\", 0) == 0 || name.rfind(L"//./", 0) == 0) {
+        handle_ = INVALID_HANDLE_VALUE;
+        return;
+    }
     // Share mode 0: the file is ours alone while it is read, and a file that
     // another process holds open does not open.
     handle_ = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE)
         return;
+    // Only a file on disk: a read from the console (CON), a pipe or a serial
+    // port waits for input that may never come.
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size)) {
+    if (GetFileType(handle_) != FILE_TYPE_DISK || !GetFileSizeEx(handle_, &size)) {
         CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
         return;
@@ -70,11 +79,18 @@ int64_t FileSource::ReadAt(uint64_t offset, void* buf, size_t n)
 
 FileSource::FileSource(const std::filesystem::path& path)
 {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file opens, as on Windows, where a folder cannot be opened
+    // for reading. The kind is asked before the open: opening a FIFO without a
+    // writer waits for one, and opening a device may act on it.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    // Should the name have become something else since, the open still
+    // returns at once (non-blocking, no controlling terminal) and the check
+    // on what was opened refuses it.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0)
         return;
-    struct stat st;
-    // Only a regular file opens, as on Windows, where a folder cannot be opened for reading.
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;

@@ -11,9 +11,9 @@ namespace lumvex {
 
 namespace {
 
-constexpr uint64_t kHeadBytes = 2000;             // the file head: its first 1000 code units
-constexpr size_t kBufferUnits = 32 * 1024;        // 64 KiB per read
-constexpr size_t kMaxLineUnits = size_t{1} << 20;  // longer lines keep only their start
+constexpr uint64_t kHeadBytes = 2000;        // the file head: its first 1000 code units
+constexpr size_t kBufferUnits = 32 * 1024;   // 64 KiB per read
+constexpr uint64_t kLookAheadUnits = 512 * 1024;  // how far past the end of the data points are looked for
 constexpr std::u16string_view kKeyedMarker = u"U_";
 constexpr std::u16string_view kTableMarker = u"Секунды";
 
@@ -45,9 +45,11 @@ void ToHostOrder(char16_t* units, size_t count)
 // UTF-16LE code units of a recording, read through a buffer, cut into lines:
 // a line runs up to and including LF, NUL units are dropped, and the end of
 // the file ends the last line. A lone last byte forms no unit and is ignored.
+// A line longer than kMaxLineUnits is not read at all: reading ends there.
 class LineReader {
 public:
-    LineReader(ByteSource& source, uint64_t length) : source_(source), length_(length & ~uint64_t{1})
+    LineReader(ByteSource& source, uint64_t length, const ReadProgress& progress)
+        : source_(source), length_(length & ~uint64_t{1}), progress_(progress)
     {
         buffer_.resize(kBufferUnits);
     }
@@ -56,6 +58,8 @@ public:
     uint64_t Position() const { return bufferOffset_ + 2 * pos_; }
     bool AtEnd() const { return Position() == length_; }
     bool Failed() const { return failed_; }
+    bool Cancelled() const { return cancelled_; }
+    bool Overlong() const { return overlong_; }
 
     void Seek(uint64_t offset)
     {
@@ -63,18 +67,23 @@ public:
         count_ = pos_ = 0;
     }
 
-    // The next line; valid until the next call. Empty at the end or on a read error.
+    // The next line; valid until the next call. Empty at the end, on a read
+    // error, on a cancel and at an overlong line (Failed, Cancelled and
+    // Overlong tell these apart).
     std::u16string_view ReadLine()
     {
         line_.clear();
+        if (overlong_)
+            return line_;  // the rest of an overlong line is no line
         bool assembled = false;
+        size_t units = 0;  // of this line so far, NULs included
         for (;;) {
             if (pos_ == count_) {
                 if (AtEnd() || !Refill())
                     break;
             }
             const char16_t* begin = buffer_.data() + pos_;
-            const char16_t* end = buffer_.data() + count_;
+            const char16_t* end = begin + std::min(count_ - pos_, kMaxLineUnits - units);
             const char16_t* q = begin;
             while (q != end && *q != u'\n' && *q != u'\0')
                 ++q;
@@ -83,35 +92,57 @@ public:
                 pos_ = static_cast<size_t>(q - buffer_.data());
                 if (!assembled)
                     return {begin, static_cast<size_t>(q - begin)};  // whole line in the buffer: no copy
-                Append(begin, q);
+                line_.append(begin, q);
                 break;
             }
-            Append(begin, q);
+            line_.append(begin, q);
             assembled = true;
             if (q != end)
                 ++q;  // a NUL unit is dropped
+            units += static_cast<size_t>(q - begin);
             pos_ = static_cast<size_t>(q - buffer_.data());
+            // The bound is reached without a line feed: unless the file ends
+            // right here, the line is longer.
+            if (units == kMaxLineUnits && !(pos_ == count_ && AtEnd())) {
+                overlong_ = true;
+                break;
+            }
         }
+        if (failed_ || cancelled_ || overlong_)
+            line_.clear();
         return line_;
     }
 
-private:
-    void Append(const char16_t* begin, const char16_t* end)
+    // Whether `c` occurs within the next kLookAheadUnits units. Bounded work,
+    // without progress reports; a read error just ends the search.
+    bool FoundAhead(char16_t c)
     {
-        const size_t room = kMaxLineUnits - std::min(kMaxLineUnits, line_.size());
-        line_.append(begin, std::min<size_t>(room, static_cast<size_t>(end - begin)));
+        uint64_t left = kLookAheadUnits;
+        while (left > 0) {
+            if (pos_ == count_ && (AtEnd() || !Refill(false)))
+                return false;
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(count_ - pos_, left));
+            const char16_t* begin = buffer_.data() + pos_;
+            if (std::find(begin, begin + n, c) != begin + n)
+                return true;
+            pos_ += n;
+            left -= n;
+        }
+        return false;
     }
 
-    bool Refill()
+private:
+    bool Refill(bool report = true)
     {
         const uint64_t at = Position();
+        if (report && progress_ && !progress_(at, length_)) {
+            cancelled_ = true;
+            return Stop(at);
+        }
         const size_t bytes = static_cast<size_t>(std::min<uint64_t>(kBufferUnits * 2, length_ - at));
         if (!ReadFully(source_, at, buffer_.data(), bytes)) {
             failed_ = true;
-            length_ = at;  // nothing more can be read: every loop ends here
-            bufferOffset_ = at;
-            count_ = pos_ = 0;
-            return false;
+            return Stop(at);
         }
         bufferOffset_ = at;
         count_ = bytes / 2;
@@ -120,14 +151,26 @@ private:
         return true;
     }
 
+    // Nothing more is read: every loop ends here.
+    bool Stop(uint64_t at)
+    {
+        length_ = at;
+        bufferOffset_ = at;
+        count_ = pos_ = 0;
+        return false;
+    }
+
     ByteSource& source_;
     uint64_t length_;
+    const ReadProgress& progress_;
     std::vector<char16_t> buffer_;
     uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
     size_t count_ = 0;           // units held
     size_t pos_ = 0;             // next unit
     std::u16string line_;
     bool failed_ = false;
+    bool cancelled_ = false;
+    bool overlong_ = false;
 };
 
 size_t Find(std::u16string_view text, char16_t c) { return text.find(c); }
@@ -146,6 +189,7 @@ struct Progress {
     int32_t lastIndex = -1;
     int64_t dataLines = 0;
     bool truncated = false;
+    bool stoppedByRule = false;  // at a line without the layout's separator, before the file's end
 };
 
 Progress ReadKeyed(LineReader& reader, uint64_t markerOffset, GraphRecord& slot, int32_t& resolution)
@@ -154,13 +198,16 @@ Progress ReadKeyed(LineReader& reader, uint64_t markerOffset, GraphRecord& slot,
     int32_t last = 0;  // index the next line is stored at
     int64_t n = 0;
     bool truncated = false;
+    bool stoppedByRule = false;
     while (!reader.AtEnd()) {
         const std::u16string_view line = reader.ReadLine();
         if (line.empty())
             break;
         const size_t u = Find(line, u'_');
-        if (u == std::u16string_view::npos)
+        if (u == std::u16string_view::npos) {
+            stoppedByRule = true;
             break;
+        }
         const size_t e = Find(line, u'=');
         const bool hasEquals = e != std::u16string_view::npos;
         const std::u16string_view timeText =
@@ -185,22 +232,27 @@ Progress ReadKeyed(LineReader& reader, uint64_t markerOffset, GraphRecord& slot,
             ++last;
         ++n;
     }
-    return {last - 1, n, truncated};
+    return {last - 1, n, truncated, stoppedByRule};
 }
 
 Progress ReadTable(LineReader& reader, uint64_t markerOffset, GraphRecord& slot, int32_t& resolution)
 {
     reader.Seek(markerOffset);
     reader.ReadLine();  // the header line, from the marker on
+    if (reader.Overlong())
+        return {};
     int32_t n = 0;
     bool truncated = false;
+    bool stoppedByRule = false;
     while (!reader.AtEnd()) {
         const std::u16string_view line = reader.ReadLine();
         if (line.empty())
             break;
         const size_t a = Find(line, u'\t');
-        if (a == std::u16string_view::npos)
+        if (a == std::u16string_view::npos) {
+            stoppedByRule = true;
             break;
+        }
         if (n == kMaxPoints) {
             truncated = true;
             break;
@@ -212,18 +264,18 @@ Progress ReadTable(LineReader& reader, uint64_t markerOffset, GraphRecord& slot,
         slot.values[n] = ConvertLineValue(valueText, n, resolution);
         ++n;
     }
-    return {n - 1, n, truncated};
+    return {n - 1, n, truncated, stoppedByRule};
 }
 
 }  // namespace
 
-LoadResult ReadRecording(ByteSource& source, GraphRecord& slot)
+LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgress& progressReport)
 {
     LoadResult result;
     if (!source.IsOpen())
         return result;  // OpenFailed
 
-    LineReader reader(source, source.Length());
+    LineReader reader(source, source.Length(), progressReport);
 
     // The head: the first 2000 bytes as text up to the first NUL unit.
     char16_t head[kHeadBytes / 2];
@@ -236,13 +288,15 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot)
     std::u16string_view headText(head, headBytes / 2);
     headText = headText.substr(0, headText.find(u'\0'));
 
-    // The keyed marker wins wherever it lies, the very first unit included: a
-    // keyed file without a byte-order mark begins with it.
+    // The keyed marker wins wherever it lies after the first unit. At the very
+    // first unit it is a keyed file without a byte-order mark, unless the head
+    // names the table's column: then it is a table whose header begins "U_".
     const size_t keyed = headText.find(kKeyedMarker);
     const size_t table = headText.find(kTableMarker);
+    const bool isKeyed = keyed != std::u16string_view::npos && (keyed > 0 || table == std::u16string_view::npos);
     int32_t resolution = kThousandths;
     Progress progress;
-    if (keyed != std::u16string_view::npos) {
+    if (isKeyed) {
         result.layout = RecordingLayout::Keyed;
         progress = ReadKeyed(reader, 2 * uint64_t{keyed}, slot, resolution);
     } else if (table != std::u16string_view::npos) {
@@ -252,14 +306,22 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot)
         result.status = LoadStatus::UnknownLayout;
         return result;
     }
-    if (reader.Failed()) {
-        result.status = LoadStatus::ReadFailed;
+    if (reader.Failed() || reader.Cancelled()) {
+        result.status = reader.Failed() ? LoadStatus::ReadFailed : LoadStatus::Cancelled;
         return result;
     }
 
     slot.lastIndex = progress.lastIndex;
     slot.valueResolution = resolution;
-    result.status = progress.truncated ? LoadStatus::Truncated : LoadStatus::Loaded;
+    result.status = LoadStatus::Loaded;
+    if (progress.truncated)
+        result.status = LoadStatus::Truncated;
+    else if (reader.Overlong())
+        result.status = LoadStatus::LineTooLong;
+    // The data ended as the layout says; points after that line are not read,
+    // but the user hears of them.
+    else if (progress.stoppedByRule && reader.FoundAhead(isKeyed ? u'_' : u'\t'))
+        result.status = LoadStatus::DataLeftUnread;
     result.valueResolution = resolution;
     result.pointCount = progress.lastIndex + 1;
     result.dataLines = progress.dataLines;
@@ -267,12 +329,12 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot)
 }
 
 LoadResult AddRecording(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution, ByteSource& source,
-                        std::u16string name)
+                        std::u16string name, const ReadProgress& progress)
 {
     if (graphCount < 0 || graphCount >= kSlotCount)
         return LoadResult{};  // OpenFailed: no slot is free, the source is not touched
     GraphRecord& slot = graphs[static_cast<size_t>(graphCount)];
-    const LoadResult result = ReadRecording(source, slot);
+    const LoadResult result = ReadRecording(source, slot, progress);
     if (!result.Added())
         return result;
     slot.name = std::move(name);
@@ -282,12 +344,66 @@ LoadResult AddRecording(GraphSlots& graphs, int32_t& graphCount, int32_t& window
 }
 
 LoadResult AddRecordingFile(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution,
-                            const std::filesystem::path& path)
+                            const std::filesystem::path& path, const ReadProgress& progress)
 {
     if (graphCount < 0 || graphCount >= kSlotCount)
         return LoadResult{};
     FileSource source(path);
-    return AddRecording(graphs, graphCount, windowResolution, source, path.filename().u16string());
+    return AddRecording(graphs, graphCount, windowResolution, source, LegendName(path), progress);
+}
+
+std::u16string LegendName(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    // Windows names are UTF-16 already.
+    const std::wstring name = path.filename().wstring();
+    return std::u16string(name.begin(), name.end());
+#else
+    // UTF-8 decoded by hand: the library's conversion throws on the first
+    // invalid byte. Each invalid sequence becomes one U+FFFD (its maximal
+    // valid start, as Unicode recommends).
+    const std::string bytes = path.filename().native();
+    std::u16string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<uint8_t>(bytes[i++]);
+        if (lead < 0x80) {
+            out.push_back(lead);
+            continue;
+        }
+        int need = 0;
+        uint32_t c = 0;
+        uint8_t lo = 0x80, hi = 0xBF;  // the range of the next byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            need = 1, c = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            need = 2, c = lead & 0x0Fu;
+            lo = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            hi = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            need = 3, c = lead & 0x07u;
+            lo = lead == 0xF0 ? 0x90 : 0x80;
+            hi = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+        }
+        for (; need > 0 && i < bytes.size(); --need, ++i) {
+            const auto next = static_cast<uint8_t>(bytes[i]);
+            if (next < lo || next > hi)
+                break;
+            c = (c << 6) | (next & 0x3Fu);
+            lo = 0x80, hi = 0xBF;
+        }
+        if (need > 0 || c < 0x80) {
+            out.push_back(u'\uFFFD');  // a lone or cut sequence, or a byte no sequence begins with
+        } else if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+#endif
 }
 
 std::optional<LoadMessage> MessageFor(LoadStatus status)
@@ -297,12 +413,20 @@ std::optional<LoadMessage> MessageFor(LoadStatus status)
         return std::nullopt;
     case LoadStatus::Truncated:
         return LoadMessage{u"Файл содержит более 30000 точек.\nПоказаны первые 30000.", u"Внимание!"};
+    case LoadStatus::LineTooLong:
+        return LoadMessage{u"Файл содержит слишком длинную строку.\nПоказаны точки до этой строки.", u"Внимание!"};
+    case LoadStatus::DataLeftUnread:
+        return LoadMessage{u"После пустой или нераспознанной строки в файле есть ещё точки.\n"
+                           u"Показаны точки до этой строки.",
+                           u"Внимание!"};
     case LoadStatus::OpenFailed:
         return LoadMessage{u"Не удалось открыть файл.", u"Ошибка!"};
     case LoadStatus::ReadFailed:
         return LoadMessage{u"Ошибка чтения файла.\nГрафик не загружен.", u"Ошибка!"};
     case LoadStatus::UnknownLayout:
         return LoadMessage{u"Формат файла не распознан.\nГрафик не загружен.", u"Ошибка!"};
+    case LoadStatus::Cancelled:
+        return std::nullopt;  // the user asked for it
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,15 +18,32 @@
 namespace lumvex {
 
 enum class LoadStatus {
-    Loaded,         // the whole file was read
-    Truncated,      // loaded, but only the first kMaxPoints points fit the slot
-    OpenFailed,     // the file could not be opened (missing, denied, held by another process)
-    ReadFailed,     // reading stopped on an error or the file shrank under us; nothing added
-    UnknownLayout,  // neither marker in the file head; nothing added
+    Loaded,          // the whole file was read
+    Truncated,       // loaded, but only the first kMaxPoints points fit the slot
+    LineTooLong,     // loaded up to a line longer than kMaxLineUnits, where reading ended
+    DataLeftUnread,  // loaded up to the line that ends the data, but lines with points follow it
+    OpenFailed,      // the file could not be opened (missing, denied, held by another process, not a file)
+    ReadFailed,      // reading stopped on an error or the file shrank under us; nothing added
+    UnknownLayout,   // neither marker in the file head; nothing added
+    Cancelled,       // the user cancelled the load; nothing added
 };
 
-// Loaded and Truncated both add a graph.
-constexpr bool IsLoaded(LoadStatus s) { return s == LoadStatus::Loaded || s == LoadStatus::Truncated; }
+// These add a graph; all but Loaded say with a warning that the file held more.
+constexpr bool IsLoaded(LoadStatus s)
+{
+    return s == LoadStatus::Loaded || s == LoadStatus::Truncated || s == LoadStatus::LineTooLong ||
+           s == LoadStatus::DataLeftUnread;
+}
+
+// The longest line read, in UTF-16 code units, its line feed and any NUL units
+// included. A recording's lines are a few dozen units long; a longer line is
+// no recording's, and ends the read (LineTooLong). The bound also keeps a
+// file of NULs (a sparse file) from being walked to its end.
+inline constexpr size_t kMaxLineUnits = size_t{1} << 16;
+
+// Progress of a load: bytes read so far and the file's length, reported every
+// few dozen kilobytes. Returning false cancels the load (Cancelled).
+using ReadProgress = std::function<bool(uint64_t bytesRead, uint64_t length)>;
 
 enum class RecordingLayout { Unknown, Keyed, Table };
 
@@ -63,7 +81,8 @@ private:
 
 // A file opened read-only by its full path. On Windows it is opened without
 // sharing, so a file another process holds open fails to open, as the window
-// always did. A folder never opens.
+// always did. Only a regular file on disk opens: a folder, a FIFO, a device or
+// a pipe does not, and asking never blocks.
 class FileSource : public ByteSource {
 public:
     explicit FileSource(const std::filesystem::path& path);
@@ -86,8 +105,8 @@ private:
 
 // Reads one recording into `slot`: values, times, lastIndex and valueResolution
 // (not name). On UnknownLayout and OpenFailed the slot is untouched; on
-// ReadFailed its content is partial and means nothing.
-LoadResult ReadRecording(ByteSource& source, GraphRecord& slot);
+// ReadFailed and Cancelled its content is partial and means nothing.
+LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgress& progress = {});
 
 // The Add-graph load: reads into the first free slot graphs[graphCount]; only a
 // load that completes (Loaded or Truncated) names the slot, raises graphCount
@@ -96,13 +115,17 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot);
 // With graphCount already kSlotCount nothing is read or written and the result
 // is OpenFailed: the window refuses a sixth graph with its own message first.
 LoadResult AddRecording(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution, ByteSource& source,
-                        std::u16string name);
+                        std::u16string name, const ReadProgress& progress = {});
 
-// Opens `path` and loads it as above, named by its bare file name.
+// Opens `path` and loads it as above, named by LegendName(path).
 LoadResult AddRecordingFile(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution,
-                            const std::filesystem::path& path);
+                            const std::filesystem::path& path, const ReadProgress& progress = {});
 
-// The message box the window shows for an outcome; nothing for Loaded.
+// The legend's name of a file: its name without the folder. A name on Linux is
+// bytes; bytes that are not UTF-8 show as U+FFFD, so every file has a name.
+std::u16string LegendName(const std::filesystem::path& path);
+
+// The message box the window shows for an outcome; nothing for Loaded and Cancelled.
 struct LoadMessage {
     std::u16string_view text;
     std::u16string_view caption;

@@ -33,6 +33,17 @@ public:
     virtual bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) = 0;
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+
+    // The progress window of a long operation run on this window's thread
+    // (platform/progress.h). BeginProgress starts the operation's clock.
+    // ReportProgress, called as the work goes on, shows the window (modal to
+    // this one) once a ProgressPacer says so, then updates it, lets pending
+    // paints and the progress window's own input through, and returns false
+    // once the user cancelled: Escape, the cancel button or its close box.
+    // EndProgress closes the window.
+    virtual void BeginProgress(const ProgressText& text) = 0;
+    virtual bool ReportProgress(uint64_t done, uint64_t total) = 0;
+    virtual void EndProgress() = 0;
 };
 
 // A host for `dialog`, owned by `owner`'s window (nullptr: the application's

@@ -201,6 +201,20 @@ intptr_t FileDialog::DoModal()
     return kIdOk;
 }
 
+ProgressWindow::ProgressWindow(Dialog& owner, const ProgressText& text) : host_(owner.Host())
+{
+    if (host_)
+        host_->BeginProgress(text);
+}
+
+ProgressWindow::~ProgressWindow()
+{
+    if (host_)
+        host_->EndProgress();
+}
+
+bool ProgressWindow::Report(uint64_t done, uint64_t total) { return !host_ || host_->ReportProgress(done, total); }
+
 std::vector<FilterEntry> ParseFilterList(std::u16string_view raw)
 {
     std::vector<FilterEntry> out;

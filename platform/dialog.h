@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "canvas/surface.h"
+#include "platform/progress.h"
 #include "platform/resources.h"
 
 namespace lumvex::platform {
@@ -257,6 +258,22 @@ public:
 
 private:
     Dialog& dialog_;
+};
+
+// The progress window of a long operation on `owner`'s thread, for the life of
+// the object (see DialogHost::ReportProgress). Report is the operation's
+// progress callback: false once the user cancelled.
+class ProgressWindow {
+public:
+    ProgressWindow(Dialog& owner, const ProgressText& text);
+    ~ProgressWindow();
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+    bool Report(uint64_t done, uint64_t total);
+
+private:
+    DialogHost* host_;
 };
 
 // --- provided by the backend linked in

@@ -1,6 +1,8 @@
 // Loading 30000-line keyed recordings (about 1 MB each) from a warm page
-// cache, against merely reading the same bytes into memory.
-// Targets: one load within 3 ms; five loads within 3x the plain reads.
+// cache, against merely reading the same bytes into memory; and a 16 GiB
+// sparse file (two points, then NULs), which the line bound cuts at once.
+// Targets: one load within 3 ms; five loads within 3x the plain reads; the
+// sparse file refused or cut well under a second.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -106,5 +108,28 @@ void BM_ReadFiveFilesIntoMemory(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Files().Size() * kSlotCount));
 }
 BENCHMARK(BM_ReadFiveFilesIntoMemory)->Unit(benchmark::kMillisecond);
+
+void BM_CutSixteenGiBSparseFile(benchmark::State& state)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("lumvex-sparse-bench-" + std::to_string(::getpid()));
+    {
+        const std::u16string text = u"\uFEFFU_0=4,1\r\nU_60=4,0\r\n";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(2 * text.size()));
+    }
+    std::error_code ec;
+    std::filesystem::resize_file(path, uint64_t{16} << 30, ec);
+    if (ec)
+        state.SkipWithError("no sparse file here");
+    auto graphs = std::make_unique<GraphSlots>();
+    for (auto _ : state) {
+        int32_t count = 0, unit = kThousandths;
+        if (AddRecordingFile(*graphs, count, unit, path).status != LoadStatus::LineTooLong)
+            state.SkipWithError("the sparse file was not cut at its long line");
+        benchmark::DoNotOptimize(graphs->data());
+    }
+    std::filesystem::remove(path, ec);
+}
+BENCHMARK(BM_CutSixteenGiBSparseFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -76,9 +76,17 @@ void Window::PumpPaints()
     }
 }
 
+bool Window::RefusesInput()
+{
+    if (!progressShown_)
+        return false;
+    ++Environment::Get().progressWindows.back().refusedInput;
+    return true;
+}
+
 void Window::Command(uint32_t id)
 {
-    if (ended_)
+    if (ended_ || RefusesInput())
         return;
     dialog_.HandleCommand(id);
     PumpPaints();
@@ -86,7 +94,7 @@ void Window::Command(uint32_t id)
 
 void Window::Press(int x, int y, uint32_t flags)
 {
-    if (ended_)
+    if (ended_ || RefusesInput())
         return;
     dialog_.HandleMouse(Message::LButtonDown, flags, {x, y});
     PumpPaints();
@@ -94,7 +102,7 @@ void Window::Press(int x, int y, uint32_t flags)
 
 void Window::Release(int x, int y, uint32_t flags)
 {
-    if (ended_)
+    if (ended_ || RefusesInput())
         return;
     dialog_.HandleMouse(Message::LButtonUp, flags, {x, y});
     PumpPaints();
@@ -218,6 +226,46 @@ void Window::BeginWaitCursor()
 }
 
 void Window::EndWaitCursor() { --Environment::Get().waitCursorDepth; }
+
+void Window::BeginProgress(const ProgressText& text)
+{
+    pacer_.emplace(clock_);
+    progressShown_ = false;
+    progress_ = ProgressRecord{std::u16string(text.caption), std::u16string(text.text), std::u16string(text.cancel)};
+}
+
+bool Window::ReportProgress(uint64_t done, uint64_t total)
+{
+    Environment& env = Environment::Get();
+    if (!pacer_)
+        return true;
+    clock_ += env.progressStep;
+    if (!pacer_->Due(clock_))
+        return !progressShown_ || !env.progressWindows.back().cancelled;
+    if (!progressShown_) {
+        progressShown_ = true;
+        progress_.underWaitCursor = env.waitCursorDepth > 0;
+        env.progressWindows.push_back(progress_);
+    }
+    ProgressRecord& shown = env.progressWindows.back();
+    ++shown.updates;
+    shown.done = done;
+    shown.total = total;
+    if (env.duringProgress)
+        env.duringProgress(*this);
+    const int before = paints_;
+    PumpPaints();
+    shown.ownerPaints += paints_ - before;
+    if (shown.updates == env.cancelProgressAt)
+        shown.cancelled = true;
+    return !shown.cancelled;
+}
+
+void Window::EndProgress()
+{
+    pacer_.reset();
+    progressShown_ = false;
+}
 
 // ---------------------------------------------------------------------------
 Session::Session(Dialog& dialog) : dialog_(dialog)

@@ -1,9 +1,11 @@
 // The headless backend: windows without a screen, for the tests and the export
 // tool. Metrics are fixed, file-dialog answers are scripted, and message boxes,
 // modal dialogs, window moves and wait cursors are recorded. Each window paints
-// into a surface the caller can read.
+// into a surface the caller can read. Time is scripted too: a test says how
+// long each step of a load seems to take, and what the user does meanwhile.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -38,6 +40,17 @@ struct ModalRecord {
     bool ownerDisabled = false;
 };
 
+// A progress window, as it was shown.
+struct ProgressRecord {
+    std::u16string caption, text, cancel;
+    bool underWaitCursor = false;  // a wait cursor was on when it appeared
+    int updates = 0;               // reports that reached it, the one that showed it included
+    uint64_t done = 0, total = 0;  // the last of them
+    int ownerPaints = 0;           // paints of its owner while it was shown
+    int refusedInput = 0;          // commands, presses and releases its owner refused meanwhile
+    bool cancelled = false;
+};
+
 class Window;
 
 // Process-wide settings and records. Reset() before each test.
@@ -58,6 +71,15 @@ struct Environment {
     // Run by a top-level modal run once its window is open; the run ends with
     // kIdCancel if the script does not end it.
     std::function<void(Window&)> script;
+    // Long operations: the clock moves on by progressStep at each progress
+    // report, so a test decides how long a load seems to take (0: every load
+    // is over at once and shows no progress window).
+    std::chrono::milliseconds progressStep{0};
+    // The user cancels the progress window at its K-th update (0: never).
+    int cancelProgressAt = 0;
+    // Run at each update of a shown progress window: what the user does meanwhile.
+    std::function<void(Window&)> duringProgress;
+    std::vector<ProgressRecord> progressWindows;
 
     void Reset();
     static Environment& Get();
@@ -107,9 +129,14 @@ public:
     bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    void BeginProgress(const ProgressText& text) override;
+    bool ReportProgress(uint64_t done, uint64_t total) override;
+    void EndProgress() override;
 
 private:
     void ResizeClient(int width, int height);
+    // While a progress window is shown, the user's input to this one is refused.
+    bool RefusesInput();
 
     Dialog& dialog_;
     Dialog* owner_;
@@ -125,6 +152,10 @@ private:
     intptr_t result_ = kModalFailed;
     int paints_ = 0;
     IconHandle bigIcon_, smallIcon_;
+    ProgressPacer::Clock::time_point clock_{};
+    std::optional<ProgressPacer> pacer_;
+    ProgressRecord progress_;  // shown when `progressShown_`
+    bool progressShown_ = false;
 };
 
 // Opens a dialog's window without a modal run, for a test to drive; the window

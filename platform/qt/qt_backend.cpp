@@ -21,9 +21,12 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QPixmap>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -147,6 +150,67 @@ private:
     QtWindow& host_;
 };
 
+// The progress window of a long load: a line of text, a bar and a cancel
+// button. Escape, the button and the close box all cancel; none closes it, the
+// load's end does.
+class ProgressDialog final : public QDialog {
+public:
+    ProgressDialog(QWidget* owner, const std::u16string& caption, const std::u16string& text,
+                   const std::u16string& cancel)
+        : QDialog(owner)
+    {
+        setObjectName(kProgressName);
+        setWindowTitle(ToQ(caption));
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+        setWindowModality(Qt::WindowModal);
+        auto* label = new QLabel(ToQ(text), this);
+        label->setTextFormat(Qt::PlainText);
+        bar_ = new QProgressBar(this);
+        bar_->setRange(0, 1000);
+        bar_->setTextVisible(false);
+        bar_->setMinimumWidth(320);
+        auto* button = new QPushButton(ToQ(cancel), this);
+        button->setObjectName(kProgressCancelName);
+        QObject::connect(button, &QPushButton::clicked, [this] { cancelled_ = true; });
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(button);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+        layout->addWidget(bar_);
+        layout->addLayout(buttons);
+        setFixedSize(sizeHint());
+        // A click on the blocked main window lets the window manager make it
+        // the active one, and the keys, Escape included, would go nowhere.
+        if (owner != nullptr)
+            owner->installEventFilter(this);
+    }
+
+    void SetPermille(int permille) { bar_->setValue(permille); }
+    bool Cancelled() const { return cancelled_; }
+
+protected:
+    void reject() override { cancelled_ = true; }  // Escape
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        cancelled_ = true;
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == parent() && e->type() == QEvent::WindowActivate)
+            QTimer::singleShot(0, this, [this] {
+                raise();
+                activateWindow();
+            });
+        return false;
+    }
+
+private:
+    QProgressBar* bar_ = nullptr;
+    bool cancelled_ = false;
+};
+
 class QtWindow final : public DialogHost {
 public:
     QtWindow(Dialog& dialog, Dialog* owner) : dialog_(dialog), owner_(owner) {}
@@ -163,6 +227,9 @@ public:
     bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) override;
     void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
     void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
+    void BeginProgress(const ProgressText& text) override;
+    bool ReportProgress(uint64_t done, uint64_t total) override;
+    void EndProgress() override;
 
     QWidget* Top() const { return top_; }
     Dialog& GetDialog() { return dialog_; }
@@ -196,6 +263,10 @@ private:
         int x, y, width, height;
     };
     std::optional<Geometry> pendingMove_;
+    // A long load's progress, from BeginProgress to EndProgress.
+    std::optional<ProgressPacer> pacer_;
+    std::u16string progressCaption_, progressText_, progressCancel_;
+    ProgressDialog* progress_ = nullptr;
 };
 
 QWidget* OwnerWidget(Dialog* owner)
@@ -467,6 +538,42 @@ intptr_t QtWindow::MessageBox(std::u16string_view text, std::u16string_view capt
         ok->setIcon(QIcon());
     box.exec();
     return kIdOk;
+}
+
+void QtWindow::BeginProgress(const ProgressText& text)
+{
+    pacer_.emplace(ProgressPacer::Clock::now());
+    progressCaption_ = text.caption;
+    progressText_ = text.text;
+    progressCancel_ = text.cancel;
+}
+
+// The load runs on this thread: each due report is a moment of the event
+// loop, in which paints and the progress window's input are handled. The
+// window being modal, nothing reaches the main window's commands meanwhile.
+bool QtWindow::ReportProgress(uint64_t done, uint64_t total)
+{
+    if (!pacer_ || !pacer_->Due(ProgressPacer::Clock::now()))
+        return progress_ == nullptr || !progress_->Cancelled();
+    if (progress_ == nullptr) {
+        progress_ = new ProgressDialog(top_, progressCaption_, progressText_, progressCancel_);
+        progress_->show();
+        // Busy, but the cancel button can be aimed at.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    progress_->SetPermille(Permille(done, total));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !progress_->Cancelled();
+}
+
+void QtWindow::EndProgress()
+{
+    pacer_.reset();
+    if (progress_ != nullptr) {
+        delete progress_;
+        progress_ = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 bool QtWindow::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)

@@ -19,6 +19,9 @@ namespace lumvex::platform::qt {
 inline constexpr const char* kMainWindowName = "lumvex-main";
 inline constexpr const char* kClientName = "lumvex-client";
 inline constexpr const char* kMenuBarName = "lumvex-menubar";
+// The progress window of a long load (a QDialog) and its cancel button.
+inline constexpr const char* kProgressName = "lumvex-progress";
+inline constexpr const char* kProgressCancelName = "lumvex-progress-cancel";
 
 // Answers the open-file dialog. The default shows QFileDialog.
 using FileChooser =

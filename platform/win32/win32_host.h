@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/backend.h"
@@ -35,6 +36,10 @@ public:
     bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    // In progress.cpp.
+    void BeginProgress(const ProgressText& text) override;
+    bool ReportProgress(uint64_t done, uint64_t total) override;
+    void EndProgress() override;
 
     HWND Window() const { return hwnd_; }
     Dialog& Owned() const { return dialog_; }
@@ -55,7 +60,15 @@ private:
     std::unique_ptr<canvas::Surface> client_;
     bool erasePending_ = true;
     int waitDepth_ = 0;
+    // A long load's progress, from BeginProgress to EndProgress.
+    std::optional<ProgressPacer> pacer_;
+    std::wstring progressCaption_, progressText_, progressCancel_;
+    HWND progress_ = nullptr;
+    bool progressCancelled_ = false;
 };
+
+// The window class of the progress window.
+inline constexpr wchar_t kProgressClassName[] = L"LumvexProgress";
 
 // The window of a dialog while it runs, or nullptr.
 Host* HostOf(const Dialog* dialog);

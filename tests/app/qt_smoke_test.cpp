@@ -269,6 +269,131 @@ TEST(QtSmoke, FirstSettledPaintHookSeesTheFinishedWindowOnce)
     platform::qt::SetFirstSettledPaintHook({});
 }
 
+// A recording that takes long to read and costs little disk: a keyed line
+// every 120 KiB of a sparse file, the holes between them NULs. Each line is
+// within the line bound, so the whole file is read.
+void WriteSlowRecording(const fs::path& path, uint64_t size)
+{
+    const std::u16string line = u"U_0=1\r\n";
+    std::ofstream out(path, std::ios::binary);
+    out.write("\xFF\xFE", 2);
+    constexpr uint64_t kStep = 120 * 1024;
+    for (uint64_t at = 2; at + 2 * line.size() <= size; at += kStep) {
+        out.seekp(static_cast<std::streamoff>(at));
+        for (char16_t c : line)
+            out.put(static_cast<char>(c)).put(0);
+    }
+    out.close();
+    fs::resize_file(path, size);
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// A slow load through the real window: its progress window appears, modal
+// over the window, the window keeps painting, and Escape cancels the load,
+// leaving the window as it was.
+TEST(QtSmoke, EscapeCancelsASlowLoad)
+{
+    const fs::path slow = g_work / "slow.raz";
+    WriteSlowRecording(slow, uint64_t{2} << 30);
+    CLumvexApp app;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        Settle();
+        QWidget* top = MainWindow();
+        ASSERT_NE(top, nullptr);
+        QWidget* client = top->findChild<QWidget*>(platform::qt::kClientName);
+        ASSERT_NE(client, nullptr);
+        auto choose = [](const fs::path& path) {
+            platform::qt::SetFileChooser([path](QWidget*, const auto&) {
+                return std::optional<platform::FileChoice>(platform::FileChoice{path, path.filename().u16string()});
+            });
+        };
+        choose(fs::path(LUMVEX_SOURCE_DIR) / "samples" / "li-ion-discharge.raz");
+        Action(top, ID_ADD_GRAPH)->trigger();
+        Settle();
+        const QImage before = client->grab().toImage();
+        const QSize size = top->size();
+
+        PaintCounter paints(client);
+        bool seen = false, modal = false, boxShown = false;
+        int paintsBefore = 0, paintsWhileShown = 0;
+        QString caption, text, cancel;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxShown = true;  // none is expected; closed so that the test goes on
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            auto* progress = top->findChild<QDialog*>(platform::qt::kProgressName);
+            if (progress == nullptr || !progress->isVisible())
+                return;
+            if (!seen) {
+                // First sight: note what it shows, uncover the window and
+                // activate it, as a click on it does.
+                seen = true;
+                modal = QApplication::activeModalWidget() == progress;
+                caption = progress->windowTitle();
+                if (auto* label = progress->findChild<QLabel*>())
+                    text = label->text();
+                if (auto* button = progress->findChild<QPushButton*>(platform::qt::kProgressCancelName))
+                    cancel = button->text();
+                paintsBefore = paints.count;
+                client->update();
+                top->activateWindow();
+                return;
+            }
+            // Escape goes to the active window: the progress window once it took
+            // the activation back, and only after the window has repainted.
+            if (paints.count == paintsBefore || QApplication::activeWindow() != progress)
+                return;
+            paintsWhileShown = paints.count - paintsBefore;
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : progress, &escape);
+            poll.stop();
+        });
+        poll.start();
+        choose(slow);
+        Action(top, ID_ADD_GRAPH)->trigger();  // returns when the load is over
+        poll.stop();
+        Settle();
+
+        EXPECT_TRUE(seen) << "no progress window";
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(caption, QStringLiteral("Загрузка графика"));
+        EXPECT_EQ(text, QStringLiteral("Чтение файла «slow.raz»"));
+        EXPECT_EQ(cancel, QStringLiteral("Отмена"));
+        EXPECT_GE(paintsWhileShown, 1);
+        EXPECT_FALSE(boxShown);
+        EXPECT_EQ(top->findChild<QDialog*>(platform::qt::kProgressName), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(top->size(), size);
+        std::string first;
+        EXPECT_EQ(Differences(client->grab().toImage(), before, first), 0) << first;
+        top->close();
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(ran);
+    platform::qt::SetFileChooser({});
+    fs::remove(slow);
+}
+
 TEST(QtSmoke, EscapeEndsTheProgram)
 {
     CLumvexApp app;

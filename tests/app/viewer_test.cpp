@@ -1,6 +1,9 @@
 // The viewer end to end through the headless backend: what a user does, what
 // the window shows.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -263,6 +266,9 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
     WriteUtf16(unknown, u"Просто текст без данных\r\n1\t2\t\r\n");
     const fs::path folder = Dir() / "folder.raz";
     fs::create_directories(folder);
+    // A named pipe nobody writes to: opening it for reading would wait forever.
+    const fs::path fifo = Dir() / "pipe.raz";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* what;
         fs::path path;
@@ -275,6 +281,8 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
     const std::vector<Case> cases = {
         {"missing file", Dir() / "no-such-file.raz", u"Не удалось открыть файл.", u"Ошибка!", false},
         {"folder", folder, u"Не удалось открыть файл.", u"Ошибка!", false},
+        {"named pipe", fifo, u"Не удалось открыть файл.", u"Ошибка!", false},
+        {"device", "/dev/zero", u"Не удалось открыть файл.", u"Ошибка!", false},
         {"unknown layout", unknown, std::u16string(unknownMsg->text), std::u16string(unknownMsg->caption), true},
     };
     for (const Case& c : cases) {
@@ -322,6 +330,144 @@ TEST_F(ViewerTest, ACutRecordingIsShownAndSaysSo)
     // The box comes after the wait cursor is gone.
     EXPECT_FALSE(env().messageBoxes[0].underWaitCursor);
     EXPECT_EQ(env().waitCursorDepth, 0);
+}
+
+// A file that holds more than was read: the graph is on show, then a box says
+// what was left out, after the wait cursor.
+TEST_F(ViewerTest, AGraphReadInPartIsShownAndSaysSo)
+{
+    const fs::path longLine = Dir() / "long-line.raz";
+    WriteUtf16(longLine, u"U_0=4,1\r\nU_60=4,0\r\nU_120=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
+    const fs::path twoBlocks = Dir() / "two-blocks.zar";
+    WriteUtf16(twoBlocks, u"Секунды\tВ\t\r\n0\t4,1\t\r\n60\t4,0\t\r\n\r\n0\t4,2\t\r\n60\t4,1\t\r\n");
+    // Two points, then NULs up to 16 GiB: a sparse file, no disk.
+    const fs::path sparse = Dir() / "sparse.raz";
+    WriteUtf16(sparse, u"U_0=4,1\r\nU_60=4,0\r\n");
+    std::error_code ec;
+    fs::resize_file(sparse, uint64_t{16} << 30, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const struct {
+        const char* what;
+        fs::path path;
+        LoadStatus status;
+    } cases[] = {
+        {"overlong line", longLine, LoadStatus::LineTooLong},
+        {"points after an empty line", twoBlocks, LoadStatus::DataLeftUnread},
+        {"16 GiB sparse file", sparse, LoadStatus::LineTooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Environment::Get().Reset();
+        Start();
+        AddGraph(c.path);
+        ASSERT_EQ(dlg().m_graphCount, 1);
+        EXPECT_EQ(dlg().m_graphs[0].PointCount(), 2);
+        EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+        const auto message = MessageFor(c.status);
+        ASSERT_TRUE(message.has_value());
+        ASSERT_EQ(env().messageBoxes.size(), 1u);
+        EXPECT_EQ(env().messageBoxes[0].text, message->text);
+        EXPECT_EQ(env().messageBoxes[0].caption, u"Внимание!");
+        EXPECT_FALSE(env().messageBoxes[0].underWaitCursor);
+        EXPECT_TRUE(env().progressWindows.empty());
+        session_.reset();
+        dlg_.reset();
+    }
+}
+
+// n keyed lines of alternating values: about 34 bytes a line, every line a point.
+void WriteManyPoints(const fs::path& path, int n)
+{
+    std::vector<std::pair<int, std::string>> points;
+    for (int i = 0; i < n; ++i)
+        points.push_back({i, i % 2 ? "4,10000" : "4,20000"});
+    WriteKeyed(path, points);
+}
+
+// The progress window is for loads that take long: it shows when a load has
+// run for half a second, not before, and a load that shows it still completes.
+TEST_F(ViewerTest, OnlyALongLoadShowsItsProgress)
+{
+    WriteManyPoints(Dir() / "big.raz", 25000);   // a report for each 64 KiB read: a dozen
+    WriteManyPoints(Dir() / "small.raz", 100);   // one report
+    const struct {
+        const char* what;
+        const char* file;
+        int msPerReport;
+        bool shown;
+    } cases[] = {
+        {"a big file read fast", "big.raz", 0, false},
+        {"a small file read slowly", "small.raz", 400, false},
+        {"a big file read slowly", "big.raz", 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Environment::Get().Reset();
+        env().progressStep = std::chrono::milliseconds(c.msPerReport);
+        Start();
+        AddGraph(Dir() / c.file);
+        EXPECT_EQ(dlg().m_graphCount, 1);
+        EXPECT_TRUE(env().messageBoxes.empty());
+        EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+        ASSERT_EQ(env().progressWindows.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            const auto& p = env().progressWindows[0];
+            EXPECT_EQ(p.caption, u"Загрузка графика");
+            EXPECT_EQ(p.text, u"Чтение файла «big.raz»");
+            EXPECT_EQ(p.cancel, u"Отмена");
+            EXPECT_TRUE(p.underWaitCursor);
+            EXPECT_FALSE(p.cancelled);
+            EXPECT_GE(p.updates, 2);
+            EXPECT_EQ(p.total, fs::file_size(Dir() / c.file));
+            EXPECT_GT(p.done, p.total / 2);
+        }
+        session_.reset();
+        dlg_.reset();
+    }
+}
+
+// Cancelling a long load: meanwhile the window repaints and refuses every
+// other command; afterwards it is as before, says nothing and works on.
+TEST_F(ViewerTest, ACancelledLoadChangesNothing)
+{
+    WriteManyPoints(Dir() / "big.raz", 25000);
+    Start();
+    AddGraph(SamplesDir() / kThreeSamples[0]);
+    AddGraph(SamplesDir() / kThreeSamples[1]);
+    const canvas::Surface before = Copy(win().Client());
+    const int32_t resolution = dlg().m_valueResolution;
+
+    env().progressStep = std::chrono::milliseconds(100);
+    env().cancelProgressAt = 3;
+    env().duringProgress = [](Window& w) {
+        w.Command(ID_DELETE_ALL);  // refused: the progress window is modal
+        w.Press(300, 100);
+        w.Invalidate(true);  // as when the window is uncovered: it must repaint
+    };
+    AddGraph(Dir() / "big.raz");
+
+    ASSERT_EQ(env().progressWindows.size(), 1u);
+    const auto& p = env().progressWindows[0];
+    EXPECT_TRUE(p.cancelled);
+    EXPECT_EQ(p.updates, 3);
+    EXPECT_EQ(p.refusedInput, 6);
+    EXPECT_EQ(p.ownerPaints, 3);
+    EXPECT_LT(p.done, p.total);
+    EXPECT_TRUE(env().messageBoxes.empty());
+    EXPECT_EQ(env().waitCursorDepth, 0);
+    EXPECT_EQ(dlg().m_graphCount, 2);
+    EXPECT_EQ(dlg().m_valueResolution, resolution);
+    EXPECT_EQ(dlg().m_cursorShown, 0);
+    EXPECT_TRUE(SamePixels(win().Client(), before));
+
+    // The window goes on as before: the same file now loads whole.
+    env().cancelProgressAt = 0;
+    env().duringProgress = nullptr;
+    AddGraph(Dir() / "big.raz");
+    EXPECT_EQ(dlg().m_graphCount, 3);
+    EXPECT_EQ(dlg().m_graphs[2].PointCount(), 25000);
+    win().Command(ID_DELETE_ALL);
+    EXPECT_EQ(dlg().m_graphCount, 0);
 }
 
 TEST_F(ViewerTest, LegendNameIsTheBareFileName)

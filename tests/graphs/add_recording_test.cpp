@@ -2,8 +2,14 @@
 // and the rule that only a completed load changes what is on show.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -105,6 +111,38 @@ TEST(HugeFiles, TableAbove2GiBEndsAtItsStopLine)
     EXPECT_EQ(l.slot->lastIndex, 9);
 }
 
+// A sparse file: two keyed lines, then nothing but NUL bytes up to 16 GiB. The
+// NULs form one endless line, which ends the read at the line bound: the two
+// points stay, and not even a megabyte of the file is read.
+TEST(HugeFiles, SparseFileIsCutAtItsFirstLongLine)
+{
+    const auto text = Le(u"U_0=4,1\r\nU_60=4,0\r\n", true);
+    FakeSource source(uint64_t{16} << 30, [&text](uint64_t at) { return at < text.size() ? text[at] : 0; });
+    const Loaded l = Read(source);
+    EXPECT_EQ(l.result.status, LoadStatus::LineTooLong);
+    EXPECT_EQ(Points(*l.slot), (std::vector<Point>{{0, 4100}, {60, 4000}}));
+    EXPECT_LT(source.maxOffset, uint64_t{1} << 20);
+}
+
+// Points far behind the line that ends the data are not looked for: the look
+// past the end is bounded work, here over a 16 GiB rest of empty lines.
+TEST(HugeFiles, LookPastTheDataIsBounded)
+{
+    const auto text = Le(u"Секунды\r\n0\t1\t\r\n", true);
+    const uint64_t length = uint64_t{16} << 30;
+    FakeSource source(length, [&text, length](uint64_t at) -> uint8_t {
+        if (at < text.size())
+            return text[at];
+        if (at >= length - 8)
+            return (at & 1) ? 0 : '\t';  // TABs at the very end: far beyond the look
+        return (at & 3) == 0 ? '\r' : ((at & 3) == 2 ? '\n' : 0);
+    });
+    const Loaded l = Read(source);
+    EXPECT_EQ(l.result.status, LoadStatus::Loaded);
+    EXPECT_EQ(Points(*l.slot), (std::vector<Point>{{0, 1000}}));
+    EXPECT_LT(source.maxOffset, uint64_t{2} << 20);
+}
+
 // Read through a buffer: a 1 MB file takes a handful of calls, not one per unit.
 TEST(Buffering, ReadsInLargeBlocks)
 {
@@ -113,6 +151,27 @@ TEST(Buffering, ReadsInLargeBlocks)
     const Loaded l = Read(source);
     EXPECT_EQ(l.result.pointCount, kMaxPoints);
     EXPECT_LT(source.calls, 64) << bytes.size() << " bytes";
+}
+
+// Progress is reported as the file is read: the bytes read so far, rising, of
+// the file's length.
+TEST(Progress, ReportsBytesReadOfTheLength)
+{
+    const auto bytes = samples::KeyedBenchRecording(kMaxPoints);
+    MemorySource source(bytes);
+    std::vector<uint64_t> reported;
+    auto slot = std::make_unique<GraphRecord>();
+    const LoadResult r = ReadRecording(source, *slot, [&](uint64_t done, uint64_t length) {
+        EXPECT_EQ(length, bytes.size());
+        reported.push_back(done);
+        return true;
+    });
+    EXPECT_EQ(r.status, LoadStatus::Loaded);
+    EXPECT_EQ(r.pointCount, kMaxPoints);
+    ASSERT_GE(reported.size(), bytes.size() / (128 * 1024));
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_LT(reported.back(), bytes.size());
+    EXPECT_GT(reported.back(), bytes.size() / 2);
 }
 
 struct Window {
@@ -222,6 +281,34 @@ TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
     }
 }
 
+// A cancel at any report (the first, one in the middle, the last) adds
+// nothing and changes nothing, even though the free slot was half written.
+TEST(AddRecording, CancelledLoadLeavesTheWindowAsItWas)
+{
+    const auto bytes = Le(KeyedLines(20000), true);
+    int reports = 0;
+    {
+        MemorySource source(bytes);
+        auto slot = std::make_unique<GraphRecord>();
+        ReadRecording(source, *slot, [&](uint64_t, uint64_t) { return ++reports > 0; });
+    }
+    ASSERT_GT(reports, 3);
+    for (int cancelAt : {1, reports / 2, reports}) {
+        SCOPED_TRACE(cancelAt);
+        auto w = TwoGraphsOnShow();
+        auto before = std::make_unique<Window>(*w);
+        MemorySource source(bytes);
+        int seen = 0;
+        const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, source, u"x.raz",
+                                          [&](uint64_t, uint64_t) { return ++seen < cancelAt; });
+        EXPECT_EQ(r.status, LoadStatus::Cancelled);
+        EXPECT_EQ(seen, cancelAt);
+        EXPECT_FALSE(r.Added());
+        EXPECT_FALSE(MessageFor(r.status).has_value());
+        ExpectUnchanged(*before, *w);
+    }
+}
+
 TEST(AddRecording, FullStoreTouchesNothing)
 {
     auto w = TwoGraphsOnShow();
@@ -266,6 +353,99 @@ TEST_F(FileOnDisk, LoadsByFullPathAndNamesByFileName)
     EXPECT_EQ(w->count, 1);
     EXPECT_EQ(w->graphs[0].name, u"run1.raz");
     EXPECT_EQ(Points(w->graphs[0]), (std::vector<Point>{{0, 12345}, {10, 12344}}));
+}
+
+// Only a regular file opens, by the name given or through a link to it; the
+// kind of anything else is told without opening it, so nothing blocks.
+TEST_F(FileOnDisk, OnlyRegularFilesOpen)
+{
+    const auto file = Write("run.raz", Le(u"U_0=4,2\r\n", true));
+    const auto fifo = dir_ / "fifo.raz";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop-b.raz", dir_ / "loop-a.raz");
+    std::filesystem::create_symlink("loop-a.raz", dir_ / "loop-b.raz");
+    std::filesystem::create_symlink(file, dir_ / "link.raz");
+    std::filesystem::create_symlink(dir_ / "gone.raz", dir_ / "dangling.raz");
+    const struct {
+        const char* what;
+        std::filesystem::path path;
+        bool opens;
+    } cases[] = {
+        {"regular file", file, true},
+        {"symbolic link to a regular file", dir_ / "link.raz", true},
+        {"named pipe without a writer", fifo, false},
+        {"folder", dir_, false},
+        {"device", "/dev/null", false},
+        {"loop of symbolic links", dir_ / "loop-a.raz", false},
+        {"dangling symbolic link", dir_ / "dangling.raz", false},
+        {"missing file", dir_ / "none.raz", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // On its own thread, so that a blocking open fails the test instead of hanging it.
+        auto load = std::async(std::launch::async, [&c] {
+            auto w = std::make_unique<Window>();
+            const LoadResult r = AddRecordingFile(w->graphs, w->count, w->resolution, c.path);
+            return std::make_pair(r.status, w->count);
+        });
+        if (load.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open blocked";
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked open go on
+            continue;
+        }
+        const auto [status, count] = load.get();
+        EXPECT_EQ(status, c.opens ? LoadStatus::Loaded : LoadStatus::OpenFailed);
+        EXPECT_EQ(count, c.opens ? 1 : 0);
+        EXPECT_EQ(FileSource(c.path).IsOpen(), c.opens);
+    }
+}
+
+// A sparse file of 16 GiB (a seek, no disk): two points, then NULs. It loads
+// its two points and says that a line was too long.
+TEST_F(FileOnDisk, SparseSixteenGiBFileIsCut)
+{
+    const auto path = Write("sparse.raz", Le(u"U_0=4,1\r\nU_60=4,0\r\n", true));
+    std::error_code ec;
+    std::filesystem::resize_file(path, uint64_t{16} << 30, ec);
+    if (ec)
+        GTEST_SKIP() << "no sparse file here: " << ec.message();
+    auto w = std::make_unique<Window>();
+    const LoadResult r = AddRecordingFile(w->graphs, w->count, w->resolution, path);
+    EXPECT_EQ(r.status, LoadStatus::LineTooLong);
+    EXPECT_EQ(w->count, 1);
+    EXPECT_EQ(Points(w->graphs[0]), (std::vector<Point>{{0, 4100}, {60, 4000}}));
+}
+
+// Names are bytes: the file opens by the bytes given, and the legend shows
+// what is not UTF-8 as U+FFFD, one for each broken sequence.
+TEST_F(FileOnDisk, NamesAreBytesAndTheLegendNeverFails)
+{
+    const struct {
+        const char* what;
+        std::string name;
+        std::u16string legend;
+    } cases[] = {
+        {"ASCII", "run1.raz", u"run1.raz"},
+        {"Cyrillic", "разряд №2.raz", u"разряд №2.raz"},
+        {"four-byte character", "cell \xF0\x9F\x94\x8B.raz", u"cell \U0001F50B.raz"},
+        {"Latin-1 byte", "caf\xE9.raz", u"caf\uFFFD.raz"},
+        {"lone continuation bytes", "\x80\xBF.raz", u"\uFFFD\uFFFD.raz"},
+        {"cut sequence", "\xD0.raz", u"\uFFFD.raz"},
+        {"cut three-byte sequence", "\xE2\x82.raz", u"\uFFFD.raz"},
+        {"overlong form", "\xC0\xAF.raz", u"\uFFFD\uFFFD.raz"},
+        {"encoded surrogate", "\xED\xA0\x80.raz", u"\uFFFD\uFFFD\uFFFD.raz"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80.raz", u"\uFFFD\uFFFD\uFFFD\uFFFD.raz"},
+        {"byte FF", "\xFF\xFE.raz", u"\uFFFD\uFFFD.raz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = Write(c.name, Le(u"U_0=4,2\r\n", true));
+        EXPECT_EQ(LegendName(path), c.legend);
+        auto w = std::make_unique<Window>();
+        EXPECT_EQ(AddRecordingFile(w->graphs, w->count, w->resolution, path).status, LoadStatus::Loaded);
+        EXPECT_EQ(w->graphs[0].name, c.legend);
+    }
+    EXPECT_EQ(LegendName("/\xFF/folder/a.raz"), u"a.raz");
 }
 
 TEST_F(FileOnDisk, MissingFileAndFolderDoNotOpen)

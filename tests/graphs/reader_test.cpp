@@ -30,6 +30,11 @@ std::vector<Case> Cases()
 {
     const LoadStatus ok = LoadStatus::Loaded;
     const LoadStatus unknown = LoadStatus::UnknownLayout;
+    const LoadStatus left = LoadStatus::DataLeftUnread;
+    const LoadStatus tooLong = LoadStatus::LineTooLong;
+    // Padding: a prefix of n units, longest.substr(n + 2) and CR LF make a line of exactly the bound.
+    const std::u16string longest(kMaxLineUnits - 2, u'7');
+    std::u16string nuls(kMaxLineUnits, u'\0');
     std::vector<uint8_t> oddTail = Le(u"U_0=1\r\nU_1=2", true);
     oddTail.push_back('3');  // a lone byte: with its missing half it would read as "3"
     std::vector<uint8_t> oddAfterLf = Le(u"U_0=1\r\n", true);
@@ -51,7 +56,7 @@ std::vector<Case> Cases()
          10, {{0, 1000}, {1, 2000}, {4, 3000}}},
         {"keyed line without equals: time 0, value 0, reading goes on", Le(u"U_0=1\r\nU_12\r\nU_20=3\r\n", true), ok,
          K, 10, {{0, 1000}, {0, 0}, {20, 3000}}},
-        {"keyed line without underscore ends the data", Le(u"U_0=1\r\nX=2\r\nU_20=3\r\n", true), ok, K, 10,
+        {"keyed line without underscore ends the data", Le(u"U_0=1\r\nX=2\r\nU_20=3\r\n", true), left, K, 10,
          {{0, 1000}}},
         {"equals before the underscore: empty time text", Le(u"U_0=1\r\nA=5_7\r\n", true), ok, K, 10,
          {{0, 1000}, {0, 5000}}},
@@ -64,7 +69,10 @@ std::vector<Case> Cases()
         {"a NUL unit inside a line is dropped", nulInside, ok, K, 10, {{10, 4200}}},
         {"keyed file without BOM begins with U_", Le(u"U_0=12,345\r\nU_5=12,3\r\n"), ok, K, 10,
          {{0, 12345}, {5, 12300}}},
-        {"keyed without BOM wins over a later table marker", Le(u"U_0=1\r\nСекунды\t\r\n"), ok, K, 10, {{0, 1000}}},
+        // "U_" at the very first unit is keyed only while the head has no table marker.
+        {"U_ first and a table marker later: a table", Le(u"U_0=1\r\nСекунды\t\r\n"), ok, T, 10, {}},
+        {"table header beginning with U_ without BOM", Le(u"U_запись Секунды\tВ\t\r\n0\t4,2\t\r\n5\t4,1\t\r\n"), ok,
+         T, 10, {{0, 4200}, {5, 4100}}},
         {"table header holding U_ is read as keyed", Le(u"Секунды U_\tB\r\n0\t4,2\t\r\n", true), ok, K, 10,
          {{0, 0}}},
         {"U_ split by the head's end is not a marker", Le(Spaces(998) + u"U_0=1\r\n", true), unknown, U, 10, {}},
@@ -85,11 +93,11 @@ std::vector<Case> Cases()
          {{0, 12500}}},
         {"table: header from a marker in mid-line, spaces around the time",
          Le(u"Запись\r\nвремя, Секунды\tнапряжение\r\n 7 \t3,7\t\r\n", true), ok, T, 10, {{7, 3700}}},
-        {"table: a line without TAB ends the data", Le(u"Секунды\r\n1\t2\t\r\nконец\r\n3\t4\t\r\n"), ok, T, 10,
+        {"table: a line without TAB ends the data", Le(u"Секунды\r\n1\t2\t\r\nконец\r\n3\t4\t\r\n"), left, T, 10,
          {{1, 2000}}},
         {"table: header then end of file", Le(u"Секунды\tВ\r\n", true), ok, T, 10, {}},
         {"table: header without LF at the end", Le(u"Секунды", true), ok, T, 10, {}},
-        {"table: header then an empty line", Le(u"Секунды\r\n\r\n1\t2\t\r\n", true), ok, T, 10, {}},
+        {"table: header then an empty line", Le(u"Секунды\r\n\r\n1\t2\t\r\n", true), left, T, 10, {}},
         {"table marker at index 0", Le(u"Секунды\r\n1\t2\t\r\n"), ok, T, 10, {{1, 2000}}},
 
         {"first value exactly 20 stays in thousandths", Le(u"U_0=20\r\nU_1=21\r\n", true), ok, K, 10,
@@ -113,6 +121,37 @@ std::vector<Case> Cases()
         // A lone last byte is no code unit: "U_1=2" stays 2 V.
         {"odd length: the lone byte is ignored", oddTail, ok, K, 10, {{0, 1000}, {1, 2000}}},
         {"odd length after the last LF", oddAfterLf, ok, K, 10, {{0, 1000}}},
+
+        // After the line that ends the data, the rest is looked at: lines the
+        // layout would have read as points are reported, anything else is not.
+        {"keyed: points after an empty line", Le(u"U_0=1\r\n\r\nU_60=2\r\n", true), left, K, 10, {{0, 1000}}},
+        {"keyed: a second block after a comment", Le(u"U_0=1\r\nцикл 2\r\n\r\nU_0=3\r\n", true), left, K, 10,
+         {{0, 1000}}},
+        {"keyed: text without underscore after the data", Le(u"U_0=1\r\n\r\nКонец записи.\r\nВсего 1\r\n", true), ok,
+         K, 10, {{0, 1000}}},
+        {"keyed: only empty lines after the data", Le(u"U_0=1\r\n\r\n\r\n", true), ok, K, 10, {{0, 1000}}},
+        {"table: rows after an empty line", Le(u"Секунды\r\n0\t1\t\r\n\r\n60\t2\t\r\n", true), left, T, 10,
+         {{0, 1000}}},
+        {"table: text without TAB after the data", Le(u"Секунды\r\n0\t1\t\r\nитог: 1 точка\r\n\r\n", true), ok, T,
+         10, {{0, 1000}}},
+        {"table: a stop on the last line", Le(u"Секунды\r\n0\t1\t\r\nконец", true), ok, T, 10, {{0, 1000}}},
+
+        // Lines are bounded, every unit counted: a longer line ends the read
+        // and the points before it stay.
+        {"keyed: a line of exactly the bound is read", Le(u"U_0=1\r\nU_1=2," + longest.substr(6) + u"\r\nU_2=3\r\n", true),
+         ok, K, 10, {{0, 1000}, {1, 2777}, {2, 3000}}},
+        {"keyed: one unit more ends the read", Le(u"U_0=1\r\nU_1=2," + longest.substr(5) + u"\r\nU_2=3\r\n", true),
+         tooLong, K, 10, {{0, 1000}}},
+        {"keyed: NUL units count toward the bound", Le(u"U_0=1\r\nU_1=2" + nuls + u"\r\nU_2=3\r\n", true), tooLong,
+         K, 10, {{0, 1000}}},
+        {"keyed: an overlong first line leaves no point", Le(u"U_0=1" + longest + u"\r\n", true), tooLong, K, 10, {}},
+        {"keyed: a last line of the bound without LF", Le(u"U_0=1\r\nU_1=2," + longest.substr(4), true), ok, K, 10,
+         {{0, 1000}, {1, 2777}}},
+        {"table: a row whose TAB lies past the bound",
+         Le(u"Секунды\r\n0\t1\t\r\n60" + std::u16string(kMaxLineUnits, u' ') + u"\t2\t\r\n120\t3\t\r\n", true), tooLong,
+         T, 10, {{0, 1000}}},
+        {"table: an overlong header", Le(u"Секунды" + std::u16string(kMaxLineUnits, u'x') + u"\r\n0\t1\t\r\n", true),
+         tooLong, T, 10, {}},
     };
 }
 
@@ -190,12 +229,30 @@ TEST(ReaderFixtures, ShortFileAfterLongOneUsesItsOwnContent)
 TEST(ReaderMessages, TextsAndCaptions)
 {
     EXPECT_FALSE(MessageFor(LoadStatus::Loaded).has_value());
+    EXPECT_FALSE(MessageFor(LoadStatus::Cancelled).has_value());
     const auto open = MessageFor(LoadStatus::OpenFailed);
     ASSERT_TRUE(open.has_value());
     EXPECT_EQ(open->text, u"Не удалось открыть файл.");
     EXPECT_EQ(open->caption, u"Ошибка!");
     EXPECT_EQ(MessageFor(LoadStatus::Truncated)->caption, u"Внимание!");
     EXPECT_NE(MessageFor(LoadStatus::Truncated)->text.find(u"30000"), std::u16string_view::npos);
+    // A graph is on show and the file held more: each says what was left out.
+    const struct {
+        LoadStatus status;
+        std::u16string_view text;
+    } warnings[] = {
+        {LoadStatus::Truncated, u"Файл содержит более 30000 точек.\nПоказаны первые 30000."},
+        {LoadStatus::LineTooLong, u"Файл содержит слишком длинную строку.\nПоказаны точки до этой строки."},
+        {LoadStatus::DataLeftUnread,
+         u"После пустой или нераспознанной строки в файле есть ещё точки.\nПоказаны точки до этой строки."},
+    };
+    for (const auto& w : warnings) {
+        const auto m = MessageFor(w.status);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_TRUE(IsLoaded(w.status));
+        EXPECT_EQ(m->text, w.text);
+        EXPECT_EQ(m->caption, u"Внимание!");
+    }
     for (LoadStatus s : {LoadStatus::ReadFailed, LoadStatus::UnknownLayout}) {
         const auto m = MessageFor(s);
         ASSERT_TRUE(m.has_value());

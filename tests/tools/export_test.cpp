@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,13 +51,25 @@ class Export : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("lumvex-export-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a slash: one folder, not two, so that TearDown leaves nothing.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir = fs::temp_directory_path() /
+              ("lumvex-export-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
         keyed = WriteRecording(dir, "cell.raz", u"U_0=4,100\r\nU_60=4,000\r\nU_120=3,900\r\n");
         table = WriteRecording(dir, "pack.zar", u"Секунды\tВольты\t\r\n0\t52,5\t\r\n60\t51,25\t\r\n");
         unknown = WriteRecording(dir, "notes.raz", u"просто текст\r\n");
+        // Files that hold more than is read.
+        WriteRecording(dir, "long-line.raz", u"U_0=4,1\r\nU_60=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
+        WriteRecording(dir, "two-blocks.zar", u"Секунды\r\n0\t4,1\t\r\n\r\n0\t4,2\t\r\n");
+        const fs::path sparse = WriteRecording(dir, "sparse.raz", u"U_0=4,1\r\nU_60=4,0\r\n");
+        fs::resize_file(sparse, uint64_t{16} << 30);  // NULs up to 16 GiB, no disk
+        // Names that are no recordings.
+        ::mkfifo((dir / "pipe.raz").c_str(), 0600);
+        fs::create_directories(dir / "folder.raz");
+        fs::create_symlink("loop.raz", dir / "loop.raz");
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -203,8 +223,229 @@ INSTANTIATE_TEST_SUITE_P(
                     "pack.zar: Уже загружено 5 графиков. Дальнейшая загрузка невозможна.\n",
                     1,
                     1},
-        RefusalCase{"NothingLoaded", {"missing.raz"}, "no graph loaded", 3, 0}),
+        RefusalCase{"NothingLoaded", {"missing.raz"}, "no graph loaded", 3, 0},
+        // Only regular files open, and none of these makes the run wait.
+        RefusalCase{"NamedPipe", {"pipe.raz", "cell.raz"}, "pipe.raz: Не удалось открыть файл.\n", 1, 1},
+        RefusalCase{"Folder", {"folder.raz", "pack.zar"}, "folder.raz: Не удалось открыть файл.\n", 1, 1},
+        RefusalCase{"LinkLoop", {"cell.raz", "loop.raz"}, "loop.raz: Не удалось открыть файл.\n", 1, 1},
+        // Read in part: drawn, and the run says what was left out.
+        RefusalCase{"LongLine",
+                    {"long-line.raz", "pack.zar"},
+                    "long-line.raz: Файл содержит слишком длинную строку. Показаны точки до этой строки.\n",
+                    1,
+                    1},
+        RefusalCase{"SparseSixteenGiB",
+                    {"cell.raz", "sparse.raz"},
+                    "sparse.raz: Файл содержит слишком длинную строку. Показаны точки до этой строки.\n",
+                    1,
+                    1},
+        RefusalCase{"PointsAfterTheData",
+                    {"cell.raz", "two-blocks.zar"},
+                    "two-blocks.zar: После пустой или нераспознанной строки в файле есть ещё точки. "
+                    "Показаны точки до этой строки.\n",
+                    1,
+                    1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Names are bytes: each file opens by the bytes given, and its legend (here
+// its CSV name) shows bytes that are not UTF-8 as U+FFFD. No name stops the run.
+TEST_F(Export, AnyNameLoadsAndIsNamed)
+{
+    const struct {
+        std::string name;
+        std::string csvName;
+    } cases[] = {
+        {"разряд №1.raz", "разряд №1.raz"},
+        {"caf\xE9.raz", "caf\xEF\xBF\xBD.raz"},
+        {"\xFF\xFE\xD0.raz", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.raz"},
+    };
+    std::vector<fs::path> files = {keyed};
+    for (const auto& c : cases)
+        files.push_back(WriteRecording(dir, c.name, u"U_0=1,5\r\n"));
+    std::string errors;
+    ASSERT_EQ(Run(Options("plot.png", "points.csv"), files, errors), 0) << errors;
+    EXPECT_EQ(errors, "");
+    const std::string csv = ReadAll(dir / "points.csv");
+    EXPECT_NE(csv.find("cell.raz,2,120,3.900\n"), std::string::npos) << csv;
+    for (const auto& c : cases)
+        EXPECT_NE(csv.find(c.csvName + ",0,0,1.500\n"), std::string::npos) << c.csvName;
+    EXPECT_TRUE(fs::exists(dir / "plot.png"));
+}
+
+// -o writes over a regular file or a new name, through a symbolic link to its
+// target; anything else is refused before any file is read, and stays as it was.
+TEST_F(Export, PictureGoesOnlyWhereAFileMayBeReplaced)
+{
+    const fs::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "keep";
+    ::mkfifo((dir / "out-pipe.png").c_str(), 0600);
+    fs::create_directories(dir / "out-folder.png");
+    const struct {
+        const char* what;
+        std::string given;      // the name after -o
+        std::string written;    // the file that gets the picture, empty when refused
+        const char* error;      // on the error stream when refused
+    } cases[] = {
+        {"a new name", "new.png", "new.png", ""},
+        {"a regular file", "old.png", "old.png", ""},
+        {"a link to a regular file", "link-old.png", "old-target.png", ""},
+        {"a link to a new name", "link-new.png", "new-target.png", ""},
+        {"a stale temporary link", "guarded.png", "guarded.png", ""},
+        {"a FIFO", "out-pipe.png", "", "out-pipe.png: it is not a regular file"},
+        {"a link to a FIFO", "link-pipe.png", "", "link-pipe.png: it is not a regular file"},
+        {"a folder", "out-folder.png", "", "out-folder.png: it is not a regular file"},
+        {"a loop of links", "loop.png", "", "loop.png: its symbolic links form a loop"},
+    };
+    std::ofstream(dir / "old.png") << "old";
+    std::ofstream(dir / "old-target.png") << "old";
+    fs::create_symlink("old-target.png", dir / "link-old.png");
+    fs::create_symlink(dir / "new-target.png", dir / "link-new.png");
+    fs::create_symlink("out-pipe.png", dir / "link-pipe.png");
+    fs::create_symlink("loop.png", dir / "loop.png");
+    // A link under the temporary name: the picture must not go where it points.
+    fs::create_symlink(victim, dir / "guarded.png.tmp");
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string errors;
+        const int status = Run(Options(c.given, "points.csv"), {keyed}, errors);
+        fs::remove(dir / "points.csv");
+        if (!c.written.empty()) {
+            EXPECT_EQ(status, 0) << errors;
+            EXPECT_EQ(ReadAll(dir / c.written).substr(1, 3), "PNG");
+        } else {
+            EXPECT_EQ(status, 3);
+            EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        }
+        EXPECT_FALSE(fs::exists(dir / (c.given + ".tmp")) && !fs::is_symlink(dir / (c.given + ".tmp")));
+    }
+    // What was refused or only pointed through is as it was.
+    EXPECT_TRUE(fs::is_symlink(dir / "link-old.png"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link-new.png"));
+    EXPECT_TRUE(fs::is_fifo(dir / "out-pipe.png"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link-pipe.png"));
+    EXPECT_TRUE(fs::is_directory(dir / "out-folder.png"));
+    EXPECT_TRUE(fs::is_empty(dir / "out-folder.png"));
+    EXPECT_EQ(ReadAll(victim), "keep");
+    // A refusal comes before anything is written: no CSV either.
+    std::string errors;
+    EXPECT_EQ(Run(Options("out-pipe.png", "points.csv"), {keyed}, errors), 3);
+    EXPECT_FALSE(fs::exists(dir / "points.csv"));
+}
+
+// The smallest plot is one division (20 pixels) under the menu bar and the
+// margins: 69 pixels of screen height. Below that the run says so.
+TEST_F(Export, ScreenTooSmallForAPlotIsNamed)
+{
+    const struct {
+        int width, height;
+        int status;
+    } cases[] = {{1920, 69, 0}, {1920, 68, 2}, {640, 10, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        ExportOptions o = Options("plot.png");
+        o.screen.screenWidth = c.width;
+        o.screen.screenHeight = c.height;
+        std::string errors;
+        EXPECT_EQ(Run(o, {keyed}, errors), c.status);
+        EXPECT_EQ(fs::exists(dir / "plot.png"), c.status == 0);
+        if (c.status != 0) {
+            EXPECT_NE(errors.find("a screen of " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                  " leaves no room for a plot; --screen needs a height of at least 69"),
+                      std::string::npos)
+                << errors;
+            EXPECT_EQ(errors.find("cannot write"), std::string::npos) << errors;
+        }
+        fs::remove(dir / "plot.png");
+    }
+}
+
+// A long load shows its progress on the error stream when that is a terminal,
+// and nowhere else. The clock moves 100 ms a report, so the load is long.
+TEST_F(Export, ProgressOnlyOnATerminal)
+{
+    std::u16string text;
+    for (int i = 0; i < 20000; ++i)
+        text += u"U_" + std::u16string(1, u'0' + char16_t(i % 10)) + u"=4,1" + std::u16string(1, u'0' + char16_t(i % 7)) +
+                u"    \r\n";
+    const fs::path big = WriteRecording(dir, "big.raz", text);
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "file");
+        ExportOptions o = Options("", "points.csv");
+        auto now = std::chrono::steady_clock::time_point{};
+        o.clock = [&now] { return now += std::chrono::milliseconds(100); };
+        std::string shown;
+        int status = -1;
+        if (terminal) {
+            const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(master, 0);
+            ASSERT_EQ(::grantpt(master), 0);
+            ASSERT_EQ(::unlockpt(master), 0);
+            std::FILE* tty = std::fopen(::ptsname(master), "w");
+            ASSERT_NE(tty, nullptr);
+            status = RunExport(o, {big, keyed}, tty);
+            std::fclose(tty);
+            char buf[4096];
+            for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) {
+                shown.append(buf, static_cast<size_t>(n));
+                if (shown.find("\r\033[K", shown.size() - std::min<size_t>(shown.size(), 64)) != std::string::npos)
+                    break;
+            }
+            ::close(master);
+        } else {
+            status = Run(o, {big, keyed}, shown);
+        }
+        EXPECT_EQ(status, 0);
+        if (terminal) {
+            EXPECT_NE(shown.find("\rlumvex-plot: " + big.string() + ": "), std::string::npos) << shown;
+            EXPECT_NE(shown.find("%\033[K"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("cell.raz"), std::string::npos) << "a short load shows nothing";
+        } else {
+            EXPECT_EQ(shown, "");
+        }
+    }
+}
+
+// Peak memory does not grow with what the files hold: five huge recordings
+// of long lines cost the same as five small ones. The program runs as a
+// process of its own, whose peak the system measures.
+TEST_F(Export, PeakMemoryIsFlatInTheInputSize)
+{
+    // Lines of digits, each far longer than a recording's.
+    {
+        std::ofstream out(dir / "long-lines.raz", std::ios::binary);
+        std::u16string line = u"U_0=1," + std::u16string(600000, u'7') + u"\r\n";
+        out.write("\xFF\xFE", 2);
+        for (int i = 0; i < 40; ++i)
+            out.write(reinterpret_cast<const char*>(line.data()), static_cast<std::streamsize>(2 * line.size()));
+    }
+    auto peakKiB = [&](const fs::path& file) -> long {
+        const std::string tool = LUMVEX_PLOT, out = (dir / "peak.png").string(), in = file.string();
+        std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>("-o"),
+                                   const_cast<char*>(out.c_str())};
+        for (int i = 0; i < 5; ++i)
+            argv.push_back(const_cast<char*>(in.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = ::posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return -1;
+        int wstatus = 0;
+        struct rusage usage {};
+        if (::wait4(pid, &wstatus, 0, &usage) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) > 1)
+            return -1;
+        return usage.ru_maxrss;
+    };
+    const long small = peakKiB(keyed);
+    const long huge = peakKiB(dir / "long-lines.raz");
+    ASSERT_GT(small, 0);
+    ASSERT_GT(huge, 0);
+    EXPECT_LT(huge - small, 4 * 1024) << small << " KiB for small files, " << huge << " KiB for 46 MB ones";
+}
 
 TEST_F(Export, UnwritableOutputFails)
 {

@@ -1,13 +1,19 @@
 #include "tools/lumvex-plot/export.h"
 
+#include <unistd.h>
+
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "canvas/surface.h"
 #include "graphs/recording_reader.h"
+#include "platform/progress.h"
 #include "plot/format.h"
 #include "plot/render.h"
+#include "plot/scales.h"
 #include "tools/lumvex-plot/summary.h"
 #include "tools/lumvex-plot/text_out.h"
 
@@ -48,13 +54,107 @@ void WarmFont(const std::vector<std::filesystem::path>& files)
         return;
     font->Extent(u"0123456789.V Минуты Часы");
     for (const std::filesystem::path& file : files)
-        font->Extent(file.filename().u16string());
+        font->Extent(LegendName(file));
 }
+
+// Where -o writes: a symbolic link is followed to its target, which need not
+// exist yet. The picture is written beside the target and renamed over it,
+// which would replace a device, a FIFO or a folder: anything but a regular
+// file or a new name is refused, with the reason in `why`.
+bool PictureTarget(const std::filesystem::path& given, std::filesystem::path& target, std::string& why)
+{
+    namespace fs = std::filesystem;
+    fs::path p = given;
+    for (int links = 0;; ++links) {
+        std::error_code ec;
+        const fs::file_type type = fs::symlink_status(p, ec).type();
+        if (type == fs::file_type::not_found || type == fs::file_type::regular) {
+            target = p;
+            return true;
+        }
+        if (type != fs::file_type::symlink) {
+            why = ec ? ec.message() : "it is not a regular file";
+            return false;
+        }
+        if (links == 40) {  // as the system gives up on a loop
+            why = "its symbolic links form a loop";
+            return false;
+        }
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) {
+            why = ec.message();
+            return false;
+        }
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+}
+
+// A long load's progress on a terminal, redrawn in place on one line; on a
+// pipe or a file it would only be noise.
+class TerminalProgress {
+public:
+    TerminalProgress(std::FILE* out, const ExportOptions& options)
+        : out_(::isatty(::fileno(out)) ? out : nullptr), clock_(options.clock)
+    {
+    }
+
+    // The progress callback of one file's load.
+    ReadProgress For(const std::filesystem::path& file)
+    {
+        if (out_ == nullptr)
+            return {};
+        pacer_.emplace(clock_());
+        name_ = file.string();
+        return [this](uint64_t done, uint64_t total) {
+            if (pacer_->Due(clock_())) {
+                std::fprintf(out_, "\rlumvex-plot: %s: %d%%\033[K", name_.c_str(), platform::Permille(done, total) / 10);
+                std::fflush(out_);
+            }
+            return true;
+        };
+    }
+
+    // Clears the line after a load that showed its progress.
+    void Done()
+    {
+        if (out_ != nullptr && pacer_ && pacer_->Shown())
+            std::fputs("\r\033[K", out_);
+        pacer_.reset();
+    }
+
+private:
+    std::FILE* out_;
+    std::function<std::chrono::steady_clock::time_point()> clock_;
+    std::optional<platform::ProgressPacer> pacer_;
+    std::string name_;
+};
 
 }  // namespace
 
 int RunExport(const ExportOptions& options, const std::vector<std::filesystem::path>& files, std::FILE* errors)
 {
+    // What the outputs need is checked before anything is loaded.
+    const PlotGeometry geometry = ComputeGeometry(options.screen);
+    std::filesystem::path pngTarget;
+    if (!options.pngPath.empty()) {
+        // The smallest plot is one value division high.
+        const int32_t division = ValueScale{}.divisionHeight;
+        if (geometry.maxPlotHeight < division) {
+            std::fprintf(errors,
+                         "lumvex-plot: a screen of %dx%d leaves no room for a plot; --screen needs a height of at "
+                         "least %d\n",
+                         options.screen.screenWidth, options.screen.screenHeight,
+                         options.screen.screenHeight - geometry.maxPlotHeight + division);
+            return 2;
+        }
+        std::string why;
+        if (!PictureTarget(options.pngPath, pngTarget, why)) {
+            std::fprintf(errors, "lumvex-plot: will not write the picture to %s: %s\n", options.pngPath.c_str(),
+                         why.c_str());
+            return 3;
+        }
+    }
+
     // Finding the font (fontconfig reads its whole configuration) and rendering
     // its glyphs takes as long as loading five recordings: it runs beside the
     // loads and RenderPlot then finds the font in the process-wide cache.
@@ -74,6 +174,7 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     int32_t graphCount = 0;
     int32_t valueResolution = kThousandths;
     int status = 0;
+    TerminalProgress progress(errors, options);
 
     for (const std::filesystem::path& file : files) {
         if (graphCount == kSlotCount) {
@@ -81,7 +182,8 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
             status = 1;
             continue;
         }
-        const LoadResult result = AddRecordingFile(*graphs, graphCount, valueResolution, file);
+        const LoadResult result = AddRecordingFile(*graphs, graphCount, valueResolution, file, progress.For(file));
+        progress.Done();
         if (const auto message = MessageFor(result.status)) {
             Report(errors, file, message->text);
             status = 1;
@@ -114,12 +216,11 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     }
 
     if (!options.pngPath.empty()) {
-        const PlotGeometry geometry = ComputeGeometry(options.screen);
         // Fresh canvas memory is cleared page by page: done while the font may still be on its way.
         canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
         fontWarmer.join();
         const PlotOutputs plot = RenderPlot(canvas, *graphs, graphCount, geometry, options.lineWidth, valueResolution);
-        if (!canvas::WritePng(canvas, options.pngPath.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {
+        if (!canvas::WritePng(canvas, pngTarget.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {
             std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.pngPath.c_str());
             return 3;
         }

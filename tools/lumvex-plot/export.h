@@ -1,8 +1,10 @@
 // The export as a function, so tests drive it without a process.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,14 @@ struct ExportOptions {
     ScreenMetrics screen{};            // Linux metrics: no frame, no caption
     int lineWidth = 2;
     SummaryOptions summary{};          // written to standard output
+    // The clock a long load's progress on a terminal is paced by.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 };
 
 // Loads the files into the five slots as the Add-graph command does, reports
-// every refusal on `errors` prefixed by the file name, writes the outputs and
-// returns the exit status documented in --help.
+// every refusal and warning on `errors` prefixed by the file name, writes the
+// outputs and returns the exit status documented in --help. When `errors` is
+// a terminal, a long load shows its progress there.
 int RunExport(const ExportOptions& options, const std::vector<std::filesystem::path>& files, std::FILE* errors);
 
 }  // namespace lumvex

@@ -25,7 +25,8 @@ constexpr const char* kHelp =
     "writes the picture as PNG.\n"
     "\n"
     "Options:\n"
-    "  -o FILE          write the picture to FILE (default plot.png)\n"
+    "  -o FILE          write the picture to FILE (default plot.png); a symbolic link\n"
+    "                   is followed, anything but a regular file is refused\n"
     "  --screen WxH     screen the window geometry is derived from (default 1920x1080)\n"
     "  --line-width N   curve width in pixels: 1, 2 or 3 (default 2)\n"
     "  --csv FILE       write the loaded points as CSV to FILE ('-' for standard output);\n"
@@ -47,13 +48,14 @@ constexpr const char* kHelp =
     "\n"
     "Files load in the order given, into slots 1 to 5. A file that cannot be used is\n"
     "reported on standard error with the viewer's own message and skipped; the\n"
-    "others are still drawn.\n"
+    "others are still drawn. On a terminal, a long load shows its progress there.\n"
     "\n"
     "Exit status:\n"
     "  0  every file loaded completely\n"
     "  1  a file was refused (sixth file, cannot be opened, unknown layout, read\n"
-    "     error) or cut to its first 30000 points; the rest were drawn\n"
-    "  2  bad command line\n"
+    "     error) or read only in part (more than 30000 points, a line too long,\n"
+    "     points after the end of its data); the rest were drawn\n"
+    "  2  bad command line, or a screen too small for a plot\n"
     "  3  no graph could be loaded, or an output file could not be written\n";
 
 bool ParseScreen(const char* text, lumvex::ScreenMetrics& m)

@@ -26,6 +26,7 @@
 #include <dlgs.h>
 
 #include "app/lumvex_app.h"
+#include "graphs/recording_reader.h"
 #include "res/dialogs.h"
 #include "res/menu.h"
 
@@ -135,6 +136,12 @@ struct SmokeRun::State {
     void Settle(Host& main);
     void RunModalCommand(Host& main, UINT id, std::function<void(HWND)> inspector);
     void WaitForScreenshot();
+    void CheckSpecialFiles();
+    void CheckSlowLoadCancelled(Host& main);
+
+    // What the progress window of a slow load showed.
+    std::wstring progressCaption, progressText;
+    bool progressSeen = false, mainDisabled = false;
 };
 
 namespace {
@@ -163,6 +170,39 @@ void CALLBACK ModalTimer(HWND, UINT, UINT_PTR timer, DWORD)
     PostMessageW(modal, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 }  // namespace
+
+BOOL CALLBACK FindProgressWindow(HWND hwnd, LPARAM found)
+{
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    if (IsWindowVisible(hwnd) && std::wstring_view(cls) == kProgressClassName) {
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Looks for the progress window while a load runs; when it is there, notes what
+// it shows and presses Escape in it.
+void CALLBACK ProgressTimer(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND progress = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &FindProgressWindow, reinterpret_cast<LPARAM>(&progress));
+    if (progress == nullptr)
+        return;
+    KillTimer(nullptr, timer);
+    SmokeRun::State& s = *g_state;
+    s.progressSeen = true;
+    s.progressCaption = WindowText(progress);
+    for (HWND c = GetWindow(progress, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        wchar_t cls[32] = {};
+        GetClassNameW(c, cls, 32);
+        if (_wcsicmp(cls, L"Static") == 0)
+            s.progressText = WindowText(c);
+    }
+    s.mainDisabled = !IsWindowEnabled(s.mainWindow);
+    PostMessageW(progress, WM_KEYDOWN, VK_ESCAPE, 0);
+}
 
 void SmokeRun::State::OnFileDialog(HWND dialog)
 {
@@ -391,6 +431,71 @@ void SmokeRun::State::WaitForScreenshot()
         Sleep(100);
 }
 
+// Only files on disk open, at once: the console, the null device or a pipe
+// would block the first read or never end.
+void SmokeRun::State::CheckSpecialFiles()
+{
+    HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\lumvex-smoke", PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    std::string opened;
+    for (const wchar_t* path : {L"\\\\.\\pipe\\lumvex-smoke", L"CON", L"CONIN$", L"NUL", L"\\\\.\\PhysicalDrive0"}) {
+        if (FileSource(path).IsOpen())
+            opened += Utf8(path) + " ";
+    }
+    if (pipe != INVALID_HANDLE_VALUE)
+        CloseHandle(pipe);
+    const bool fileOpens = !files.empty() && FileSource(files[0]).IsOpen();
+    Check(opened.empty() && fileOpens, "only files on disk open", opened.empty() ? "a recording did not open" : opened);
+}
+
+// A load that takes long shows its progress window, modal to the main window;
+// Escape there cancels the load, which leaves the window as it was.
+void SmokeRun::State::CheckSlowLoadCancelled(Host& main)
+{
+    if (files.empty())
+        return;
+    // A keyed line every 120 KiB of a 1 GiB file: sparse, so it costs little
+    // disk, yet every line is within the line bound and is read.
+    const std::wstring folder = files[0].substr(0, files[0].find_last_of(L'\\') + 1);
+    const std::wstring slow = folder + L"slow.raz";
+    HANDLE f = CreateFileW(slow.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        Check(false, "slow recording written");
+        return;
+    }
+    const char bom[] = {'\xFF', '\xFE'};
+    const char line[] = {'U', 0, '_', 0, '0', 0, '=', 0, '1', 0, '\r', 0, '\n', 0};  // UTF-16LE
+    DWORD written = 0;
+    WriteFile(f, bom, sizeof bom, &written, nullptr);
+    const int64_t size = int64_t{1} << 30, step = 120 * 1024;
+    for (int64_t at = sizeof bom; at + int64_t{sizeof line} <= size; at += step) {
+        LARGE_INTEGER pos;
+        pos.QuadPart = at;
+        SetFilePointerEx(f, pos, nullptr, FILE_BEGIN);
+        WriteFile(f, line, sizeof line, &written, nullptr);
+    }
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    SetFilePointerEx(f, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(f);
+    CloseHandle(f);
+
+    const auto before = Snapshot(main.ClientSurface());
+    progressSeen = mainDisabled = false;
+    fileAnswer = slow;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, &ProgressTimer);
+    SendMessageW(main.Window(), WM_COMMAND, MAKEWPARAM(ID_ADD_GRAPH, 0), 0);
+    if (!progressSeen)
+        KillTimer(nullptr, timer);
+    Settle(main);
+    DeleteFileW(slow.c_str());
+    Check(progressSeen && mainDisabled && progressCaption == L"Загрузка графика" &&
+              progressText == L"Чтение файла «slow.raz»",
+          "a slow load shows its progress over the disabled window",
+          Utf8(progressCaption) + " / " + Utf8(progressText));
+    Check(IsWindowEnabled(main.Window()) && Snapshot(main.ClientSurface()) == before && main.WaitCursorDepth() == 0,
+          "Escape cancels the slow load and changes nothing");
+}
+
 void SmokeRun::State::Run(Host& main)
 {
     mainWindow = main.Window();
@@ -448,6 +553,8 @@ void SmokeRun::State::Run(Host& main)
         Check(held != INVALID_HANDLE_VALUE && boxCaption == L"Ошибка!" && main.ClientSize().cy == 50,
               "a file held open elsewhere gives the error box", Utf8(boxCaption));
     }
+    CheckSpecialFiles();
+    CheckSlowLoadCancelled(main);
 
     // The recordings given: each gets its slot colour on the canvas.
     int loaded = 0;

@@ -1,0 +1,138 @@
+// The progress window of a long load: a line of text, a progress bar and a
+// cancel button, in a small window of its own owned by the main window, which
+// is disabled while it shows. The load runs on the UI thread: each due report
+// dispatches the messages waiting, so the main window keeps painting, and
+// Escape, the button or the close box cancel.
+#include "platform/win32/win32_host.h"
+
+namespace lumvex::platform::win32 {
+
+namespace {
+
+constexpr int kBarId = 100;
+
+// The window's GWLP_USERDATA points at its host's cancel flag.
+LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    auto* cancelled = reinterpret_cast<bool*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL && cancelled != nullptr)
+            *cancelled = true;
+        return 0;
+    case WM_CLOSE:  // the close box: the load's end closes the window
+        if (cancelled != nullptr)
+            *cancelled = true;
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+bool RegisterProgressClass()
+{
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = &ProgressProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        // Busy, but the cancel button can be aimed at.
+        wc.hCursor = LoadCursorW(nullptr, IDC_APPSTARTING);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = kProgressClassName;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    return registered;
+}
+
+HWND CreateProgressWindow(HWND owner, const std::wstring& caption, const std::wstring& text,
+                          const std::wstring& cancel, bool* cancelled)
+{
+    if (!RegisterProgressClass())
+        return nullptr;
+    constexpr int kWidth = 360, kHeight = 104, kMargin = 12;
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    RECT frame{0, 0, kWidth, kHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    RECT ownerRect{};
+    GetWindowRect(owner, &ownerRect);
+    const int x = static_cast<int>(ownerRect.left + ((ownerRect.right - ownerRect.left) - w) / 2);
+    const int y = static_cast<int>(ownerRect.top + ((ownerRect.bottom - ownerRect.top) - h) / 2);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClassName, caption.c_str(), style, x, y, w, h,
+                                  owner, nullptr, instance, cancelled);
+    if (window == nullptr)
+        return nullptr;
+    const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+    HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX |
+                                 SS_PATHELLIPSIS, kMargin, kMargin, kWidth - 2 * kMargin, 16, window, nullptr,
+                                 instance, nullptr);
+    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, kMargin, 34, kWidth - 2 * kMargin, 18,
+                               window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBarId)), instance, nullptr);
+    HWND button = CreateWindowExW(0, L"BUTTON", cancel.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                                  kWidth - kMargin - 88, kHeight - kMargin - 26, 88, 26, window,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), instance, nullptr);
+    for (HWND child : {label, button})
+        SendMessageW(child, WM_SETFONT, font, FALSE);
+    SendMessageW(bar, PBM_SETRANGE32, 0, 1000);
+    ShowWindow(window, SW_SHOW);
+    SetFocus(button);
+    return window;
+}
+
+}  // namespace
+
+void Host::BeginProgress(const ProgressText& text)
+{
+    pacer_.emplace(ProgressPacer::Clock::now());
+    progressCaption_ = Wide(text.caption);
+    progressText_ = Wide(text.text);
+    progressCancel_ = Wide(text.cancel);
+    progressCancelled_ = false;
+}
+
+bool Host::ReportProgress(uint64_t done, uint64_t total)
+{
+    if (!pacer_ || hwnd_ == nullptr || !pacer_->Due(ProgressPacer::Clock::now()))
+        return !progressCancelled_;
+    if (progress_ == nullptr) {
+        progress_ = CreateProgressWindow(hwnd_, progressCaption_, progressText_, progressCancel_, &progressCancelled_);
+        if (progress_ == nullptr)
+            return true;  // the load goes on under the wait cursor, as it always did
+        // Modal to the main window: it takes no input until the load is over.
+        EnableWindow(hwnd_, FALSE);
+    }
+    SendDlgItemMessageW(progress_, kBarId, PBM_SETPOS, static_cast<WPARAM>(Permille(done, total)), 0);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop that ends the program
+            progressCancelled_ = true;
+            break;
+        }
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+            progressCancelled_ = true;
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return !progressCancelled_;
+}
+
+void Host::EndProgress()
+{
+    pacer_.reset();
+    if (progress_ != nullptr) {
+        // Enabled first, so that the main window is active again when the progress window goes.
+        EnableWindow(hwnd_, TRUE);
+        DestroyWindow(progress_);
+        progress_ = nullptr;
+    }
+}
+
+}  // namespace lumvex::platform::win32
