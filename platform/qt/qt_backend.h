@@ -24,8 +24,8 @@ using FileChooser =
     std::function<std::optional<FileChoice>(QWidget* owner, const std::vector<FilterEntry>& filters)>;
 void SetFileChooser(FileChooser chooser);  // an empty function restores the default
 
-// What RunApp does before it makes the QApplication: scaling pinned off, so
-// one surface pixel is one screen pixel.
+// What RunApp does before it makes the QApplication: the desktop's scale
+// applies, and the toolkit's own dialogs keep no settings on disk.
 void PrepareEnvironment();
 
 }  // namespace lumvex::platform::qt
