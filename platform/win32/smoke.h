@@ -5,9 +5,10 @@
 // its pixels, writes one line per check and a last line "N passed, M failed",
 // and closes itself. The recordings to load are the command-line arguments.
 //
-// With LUMVEX_SMOKE_SHOT=FLAG as well, it creates FLAG.ready once the plot is
-// on screen and waits (at most 30 s) for FLAG.done, so that a screenshot can be
-// taken of it.
+// With LUMVEX_SMOKE_SHOT=FLAG as well, at each sight worth a screenshot it
+// creates FLAG-NAME.ready and waits (at most 30 s) for FLAG-NAME.done: "about"
+// while the About box is open over the empty window, "plot" once the plot is
+// on screen.
 #pragma once
 
 #include <memory>
