@@ -101,6 +101,8 @@ void CLumvexDlg::OnSettingChange()
     // The frame became known (the window manager reports it only once the
     // window is shown) or the desktop changed: the whole window, frame
     // included, must fit what the screen leaves now.
+    if (!m_memDC)
+        return;  // not set up yet: OnInitDialog reads the metrics of the moment
     const int32_t plotWidth = m_plotWidth;
     const int32_t maxPlotHeight = m_maxPlotHeight;
     ReadMetrics();

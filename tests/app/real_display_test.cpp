@@ -440,6 +440,11 @@ TEST(RealDesktop, TheFileDialogKeepsNothingOnDisk)
                 dialog->reject();  // never hang the run
         });
         poll.start();
+        // Whatever happens, the dialog does not outlive a minute.
+        QTimer::singleShot(60000, top, [] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
         top->findChild<QAction*>(QStringLiteral("command-%1").arg(ID_ADD_GRAPH))->trigger();
         EXPECT_TRUE(visited) << "no file dialog opened";
         EXPECT_TRUE(closed) << "Escape did not cancel the file dialog";
