@@ -37,6 +37,7 @@ const platform::MessageEntry kEntries[] = {
     platform::QueryDragIconEntry(&CLumvexDlg::OnQueryDragIcon),
     platform::MouseEntry(Message::LButtonDown, &CLumvexDlg::OnLButtonDown),
     platform::MouseEntry(Message::LButtonUp, &CLumvexDlg::OnLButtonUp),
+    platform::SettingChangeEntry(&CLumvexDlg::OnSettingChange),
     platform::CommandEntry(IDCANCEL, &CLumvexDlg::OnCancel),
     platform::CommandEntry(ID_APP_ABOUT, &CLumvexDlg::OnAbout),
     platform::CommandEntry(ID_ADD_GRAPH, &CLumvexDlg::OnAddGraph),
@@ -70,11 +71,21 @@ bool CLumvexDlg::OnInitDialog()
     platform::Dialog::OnInitDialog();
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
+    ReadMetrics();
+    m_canvasHeight = 50;
 
-    // Windows metrics, as each backend maps them. Where the window manager
-    // draws frame and caption outside the client area (Linux), frame and
-    // caption are 0, the menu height is the menu bar's own and the screen is
-    // the primary screen's available area.
+    // The canvas is made once, as tall as the value scale can ever ask for.
+    m_memDC = std::make_unique<canvas::Surface>(m_canvasWidth, std::max(m_maxPlotHeight + 30, 50));
+    m_valueResolution = kThousandths;
+    return true;
+}
+
+void CLumvexDlg::ReadMetrics()
+{
+    // Windows metrics, as each backend maps them. On Linux the window manager
+    // draws frame and caption: they are what it reports once the window is
+    // shown (0 until then), the menu height is the menu bar's own and the
+    // screen is the primary screen's available area.
     using platform::GetSystemMetrics;
     using platform::Metric;
     m_frameWidth = GetSystemMetrics(Metric::DialogFrameWidth);
@@ -89,12 +100,31 @@ bool CLumvexDlg::OnInitDialog()
     m_maxPlotHeight = g.maxPlotHeight;
     m_plotWidth = g.plotWidth;  // at least 600, also on a screen narrower than 714
     m_canvasWidth = g.canvasWidth;
-    m_canvasHeight = 50;
+}
 
-    // The canvas is made once, as tall as the value scale can ever ask for.
-    m_memDC = std::make_unique<canvas::Surface>(m_canvasWidth, std::max(m_maxPlotHeight + 30, 50));
-    m_valueResolution = kThousandths;
-    return true;
+void CLumvexDlg::OnSettingChange()
+{
+    // The frame became known (the window manager reports it only once the
+    // window is shown) or the desktop changed: the whole window, frame
+    // included, must fit what the screen leaves now.
+    if (!m_memDC)
+        return;  // not set up yet: OnInitDialog reads the metrics of the moment
+    const int32_t plotWidth = m_plotWidth;
+    const int32_t maxPlotHeight = m_maxPlotHeight;
+    ReadMetrics();
+    if (m_plotWidth == plotWidth && m_maxPlotHeight == maxPlotHeight) {
+        Invalidate(true);  // the paint re-sizes and re-places the window
+        return;
+    }
+    // The canvas holds the tallest plot; a larger screen may ask for more.
+    const int width = std::max(m_canvasWidth, m_memDC->Width());
+    const int height = std::max(std::max(m_maxPlotHeight + 30, 50), m_memDC->Height());
+    if (width != m_memDC->Width() || height != m_memDC->Height())
+        m_memDC = std::make_unique<canvas::Surface>(width, height);
+    if (m_graphCount > 0)
+        RenderPlot();  // new scales for the new room; it invalidates
+    else
+        Invalidate(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -122,6 +152,10 @@ void CLumvexDlg::OnPaint()
     MoveWindow((m_screenWidth - w) / 2, 0, w, h, true);
 
     if (m_graphCount == 0) {
+        // The whole client area, every paint: antialiased text drawn again
+        // over itself would darken, and a paint the system did not erase
+        // first must still show no stale pixels.
+        dc.FillRect(0, 0, dc.Width(), dc.Height(), platform::kDialogBackground);
         m_text = kEmptyText;
         const int cx = dc.GetTextExtent(m_text).cx;
         dc.SetBkMode(canvas::BkMode::Transparent);
@@ -151,12 +185,22 @@ std::u16string CLumvexDlg::ReadoutVoltage() const
 
 void CLumvexDlg::DrawReadout(canvas::Surface& dc)
 {
-    // Opaque white boxes; the voltage line, 13 pixels lower, covers the time
-    // line's lowest rows.
-    m_text = ReadoutTime();
-    dc.TextOut(m_cursorX + 54, m_cursorY - 13, m_text);
-    m_text = ReadoutVoltage();
-    dc.TextOut(m_cursorX + 54, m_cursorY, m_text);
+    // Opaque white boxes 4 pixels right of the press point, their tops 23 and
+    // 10 pixels above it; the voltage line covers the time line's lowest rows.
+    // Where the client area would cut them they go to the other side of the
+    // point: left of it near the right edge, below it near the top.
+    const std::u16string time = ReadoutTime();
+    const std::u16string volts = ReadoutVoltage();
+    const int x = m_cursorX + kPlotLeft;
+    const int y = m_cursorY + kPlotTop;
+    const int timeWidth = dc.GetTextExtent(time).cx;
+    const int voltsWidth = dc.GetTextExtent(volts).cx;
+    const bool toTheLeft = x + 4 + std::max(timeWidth, voltsWidth) > m_canvasWidth;
+    const int top = y - 23 < 0 ? y + 10 : y - 23;
+    m_text = time;
+    dc.TextOut(toTheLeft ? x - 4 - timeWidth : x + 4, top, m_text);
+    m_text = volts;
+    dc.TextOut(toTheLeft ? x - 4 - voltsWidth : x + 4, top + 13, m_text);
 }
 
 platform::IconHandle CLumvexDlg::OnQueryDragIcon() { return m_hIcon; }

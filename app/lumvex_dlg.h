@@ -27,6 +27,7 @@ public:
     platform::IconHandle OnQueryDragIcon();
     void OnLButtonDown(uint32_t flags, canvas::Point point);
     void OnLButtonUp(uint32_t flags, canvas::Point point);
+    void OnSettingChange();
     void OnCancel() override { platform::Dialog::OnCancel(); }
 
     // Menu commands.
@@ -83,6 +84,7 @@ public:
     int32_t m_graphCount = 0;
 
 private:
+    void ReadMetrics();
     void DeleteGraph(int n);
     void SetLineWidth(int32_t width);
     void Carry(FollowUp followUp);

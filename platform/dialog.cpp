@@ -169,6 +169,15 @@ bool Dialog::HandleMouse(Message message, uint32_t flags, canvas::Point point)
     return true;
 }
 
+bool Dialog::HandleSettingChange()
+{
+    const MessageEntry* e = FindEntry(GetMessageMap(), Message::SettingChange, 0);
+    if (e == nullptr || e->shape != MessageEntry::Shape::Void)
+        return false;
+    (this->*(e->onVoid))();
+    return true;
+}
+
 bool Dialog::HandleCommand(uint32_t id)
 {
     if (OnCmdMsg(id))

@@ -42,6 +42,52 @@ enum class Metric {
     IconHeight,         // SM_CYICON
 };
 
+// The frame a window manager draws around a window: its thickness in pixels on
+// each side, the title bar included in the top.
+struct FrameExtents {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(FrameExtents, FrameExtents) = default;
+};
+
+// The same frame in the three metrics Windows describes a dialog frame by, such
+// that 2 x frameWidth covers left and right (one pixel more when they differ
+// by an odd count) and 2 x frameHeight + captionHeight is exactly top and bottom.
+struct FrameMetrics {
+    int frameWidth = 0;     // SM_CXDLGFRAME
+    int frameHeight = 0;    // SM_CYDLGFRAME
+    int captionHeight = 0;  // SM_CYCAPTION
+    friend bool operator==(FrameMetrics, FrameMetrics) = default;
+};
+
+constexpr FrameMetrics FrameMetricsFromExtents(FrameExtents e)
+{
+    FrameMetrics m;
+    m.frameWidth = (e.left + e.right + 1) / 2;
+    m.frameHeight = e.top < e.bottom ? e.top : e.bottom;
+    m.captionHeight = e.top + e.bottom - 2 * m.frameHeight;
+    return m;
+}
+
+// Where a box of width x height opens over its owner's window rectangle:
+// centred over it, then moved as little as needed to lie inside the work area
+// (the screen without task bars and panels), as the system's own centring
+// does. A box larger than the work area keeps its top-left corner, caption and
+// system menu, on the screen.
+constexpr PixelRect CentreOver(int width, int height, PixelRect owner, PixelRect workArea)
+{
+    int x = owner.x + (owner.cx - width) / 2;
+    int y = owner.y + (owner.cy - height) / 2;
+    if (x + width > workArea.x + workArea.cx)
+        x = workArea.x + workArea.cx - width;
+    if (y + height > workArea.y + workArea.cy)
+        y = workArea.y + workArea.cy - height;
+    if (x < workArea.x)
+        x = workArea.x;
+    if (y < workArea.y)
+        y = workArea.y;
+    return {x, y, width, height};
+}
+
 // An application icon: straight (not premultiplied) 0xAARRGGBB pixels, top row
 // first. `native` may carry the backend's own handle (an HICON on Win32).
 struct Icon {
@@ -63,6 +109,7 @@ enum class Message : uint16_t {
     LButtonDown,    // WM_LBUTTONDOWN
     LButtonUp,      // WM_LBUTTONUP
     Command,        // WM_COMMAND, one entry per command id
+    SettingChange,  // WM_SETTINGCHANGE: system metrics or the work area changed
 };
 
 class CmdTarget;
@@ -100,6 +147,11 @@ template <class T>
 constexpr MessageEntry PaintEntry(void (T::*fn)())
 {
     return {Message::Paint, 0, MessageEntry::Shape::Void, static_cast<VoidHandler>(fn), nullptr, nullptr};
+}
+template <class T>
+constexpr MessageEntry SettingChangeEntry(void (T::*fn)())
+{
+    return {Message::SettingChange, 0, MessageEntry::Shape::Void, static_cast<VoidHandler>(fn), nullptr, nullptr};
 }
 template <class T>
 constexpr MessageEntry MouseEntry(Message message, void (T::*fn)(uint32_t, canvas::Point))
@@ -214,6 +266,9 @@ public:
     // paint handler (if any) with the surface as PaintSurface().
     void HandlePaint(canvas::Surface& client, bool erase);
     bool HandleMouse(Message message, uint32_t flags, canvas::Point point);
+    // The metrics GetSystemMetrics reports have changed (on Linux: the window
+    // manager's frame became known); false when the dialog does not listen.
+    bool HandleSettingChange();
     // A command from the menu or the keyboard (IDOK, IDCANCEL): the dialog's
     // tables first, then the application's.
     bool HandleCommand(uint32_t id);

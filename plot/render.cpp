@@ -19,6 +19,8 @@ constexpr std::array<canvas::ColorRef, kSlotCount> kGraphColors = {
 
 constexpr int kLeftMargin = 50;
 constexpr int kTopMargin = 10;
+// The unit label's left edge, right of the plot.
+constexpr int kUnitLabelGap = 15;
 
 // "%.3f", then the trailing zeros and then the trailing points dropped:
 // 12.000 -> 12, 0.500 -> 0.5, 0.167 stays.
@@ -59,6 +61,31 @@ struct PointMapper {
 
 }  // namespace
 
+std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
+                                                const canvas::Surface& measure)
+{
+    std::vector<TimeLabelPlacement> placed;
+    // Dense divisions (2 x P lines with fractional steps) put labels closer
+    // than they are wide. Overwritten, or merely touching, two labels read as
+    // one other number ("10.210.8"), so a label needs a space's width of room
+    // after the last one; the unit label, all letters, only must not be hit.
+    const int space = measure.GetTextExtent(u" ").cx;
+    const int unitLeft = plotWidth + kUnitLabelGap;
+    int lastRight = 0;
+    for (int32_t i = 0; i <= scale.divisionCount && scale.divisionCount > 0; ++i) {
+        const int x = static_cast<int>(int64_t(plotWidth) * i / scale.divisionCount);
+        std::u16string label = TimeLabel(i * scale.labelStep);
+        const int width = measure.GetTextExtent(label).cx;
+        const int left = x - width / 2;
+        const bool clear = placed.empty() || (left >= lastRight + space && left + width <= unitLeft);
+        if (!clear)
+            continue;
+        lastRight = left + width;
+        placed.push_back({i, left, std::move(label)});
+    }
+    return placed;
+}
+
 PlotOutputs RenderPlot(Surface& canvas, const GraphSlots& graphs, int32_t graphCount, const PlotGeometry& geometry,
                        int32_t lineWidth, int32_t valueResolution)
 {
@@ -97,16 +124,16 @@ PlotOutputs RenderPlot(Surface& canvas, const GraphSlots& graphs, int32_t graphC
         canvas.TextOut(-5 - width, -8 + y, label);
     }
 
-    // Time grid, left to right, each label centred under its line.
+    // Time grid, left to right; the labels under it lie below the axis, clear
+    // of the lines.
     for (int32_t i = 0; i <= ts.divisionCount && ts.divisionCount > 0; ++i) {
         const int x = static_cast<int>(int64_t(plotWidth) * i / ts.divisionCount);
         canvas.MoveTo(x, 0);
         canvas.LineTo(x, -vs.plotHeight);
-        const std::u16string label = TimeLabel(i * ts.labelStep);
-        const int width = canvas.GetTextExtent(label).cx;
-        canvas.TextOut(x - width / 2, 3, label);
     }
-    canvas.TextOut(plotWidth + 15, 3, ts.unitLabel);
+    for (const TimeLabelPlacement& label : PlaceTimeLabels(plotWidth, ts, canvas))
+        canvas.TextOut(label.left, 3, label.text);
+    canvas.TextOut(plotWidth + kUnitLabelGap, 3, ts.unitLabel);
 
     // Legend entry, start mark and curve of each graph, in slot order: later
     // graphs cross over earlier ones.

@@ -32,6 +32,11 @@ int GetMetric(Metric m)
     return it == metrics.end() ? 0 : it->second;
 }
 
+PixelRect WorkArea()
+{
+    return {0, 0, GetMetric(Metric::ScreenWidth), GetMetric(Metric::FullScreenHeight) + GetMetric(Metric::CaptionHeight)};
+}
+
 // ---------------------------------------------------------------------------
 Window::Window(Dialog& dialog, Dialog* owner) : dialog_(dialog), owner_(owner)
 {
@@ -108,6 +113,14 @@ void Window::Release(int x, int y, uint32_t flags)
     PumpPaints();
 }
 
+void Window::SettingChange()
+{
+    if (ended_)
+        return;
+    dialog_.HandleSettingChange();
+    PumpPaints();
+}
+
 void Window::SetIconic(bool iconic)
 {
     iconic_ = iconic;
@@ -125,13 +138,13 @@ intptr_t Window::RunModal()
         rec.templateId = dialog_.Template().id;
         rec.caption = std::u16string(dialog_.Template().caption);
         const canvas::Size own = owner_->GetClientSize();
+        PixelRect ownerRect{0, 0, own.cx, own.cy};
         if (auto* ow = dynamic_cast<Window*>(owner_->Host())) {
             const WindowRect of = ow->Frame();
-            rec.frame = {of.x + (of.width - frame_.width) / 2, of.y + (of.height - frame_.height) / 2, frame_.width,
-                         frame_.height};
-        } else {
-            rec.frame = {(own.cx - frame_.width) / 2, (own.cy - frame_.height) / 2, frame_.width, frame_.height};
+            ownerRect = {of.x, of.y, of.width, of.height};
         }
+        const PixelRect r = CentreOver(frame_.width, frame_.height, ownerRect, WorkArea());
+        rec.frame = {r.x, r.y, r.cx, r.cy};
         for (const ControlTemplate& c : dialog_.Template().Controls())
             rec.controls.push_back(DialogUnitsToPixels(c.x, c.y, c.cx, c.cy, Environment::kBaseUnits));
         rec.ownerDisabled = true;

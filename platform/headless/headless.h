@@ -35,7 +35,7 @@ struct WindowRect {
 struct ModalRecord {
     int templateId = 0;
     std::u16string caption;
-    WindowRect frame;                   // centred over its owner
+    WindowRect frame;                   // centred over its owner, inside the work area
     std::vector<PixelRect> controls;    // template order, client pixels
     bool ownerDisabled = false;
 };
@@ -100,6 +100,10 @@ public:
     void PressEnter() { Command(static_cast<uint32_t>(kIdOk)); }
     void CloseBox() { Command(static_cast<uint32_t>(kIdCancel)); }
     void SetIconic(bool iconic);
+    // The system tells the window its metrics changed (after the test has
+    // changed Environment::metrics): WM_SETTINGCHANGE, or on Linux the window
+    // manager's frame becoming known.
+    void SettingChange();
 
     // --- what the tests read
     const canvas::Surface& Client() const { return *client_; }
@@ -157,6 +161,10 @@ private:
     ProgressRecord progress_;  // shown when `progressShown_`
     bool progressShown_ = false;
 };
+
+// The screen without task bars, from the metrics: SM_CYFULLSCREEN leaves out
+// one caption of the work area's height.
+PixelRect WorkArea();
 
 // Opens a dialog's window without a modal run, for a test to drive; the window
 // goes with the session.

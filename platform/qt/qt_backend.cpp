@@ -28,12 +28,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -43,6 +48,9 @@ namespace {
 
 FileChooser g_chooser;
 SettledPaintHook g_firstSettledPaint;
+// The frame the window manager draws around the main window, as it last
+// reported it; nothing until the window is first shown.
+FrameExtents g_frame;
 
 QString ToQ(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -119,6 +127,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    // The second press of a double click is a message of its own, which the
+    // window does not handle; Qt would pass it on as a press.
+    void mouseDoubleClickEvent(QMouseEvent*) override {}
 
 private:
     QtWindow& host_;
@@ -130,8 +141,23 @@ public:
     explicit TopWidget(QtWindow& host) : host_(host) {}
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    QtWindow& host_;
+};
+
+// Tells the window each time the system shows part of it again (restored,
+// uncovered): the toolkit would only put its stored picture back, where the
+// window paints itself anew on every such occasion.
+class ExposeWatcher final : public QObject {
+public:
+    ExposeWatcher(QtWindow& host, QObject* parent) : QObject(parent), host_(host) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QtWindow& host_;
@@ -234,6 +260,9 @@ public:
     QWidget* Top() const { return top_; }
     Dialog& GetDialog() { return dialog_; }
     void PaintClient(QWidget& widget);
+    void Exposed();
+    // The window was moved, resized or shown: the frame may be known now.
+    void CheckFrame();
     void Command(uint32_t id)
     {
         if (!ended_)
@@ -254,7 +283,6 @@ private:
     BoxDialog* box_ = nullptr;
     QEventLoop loop_;
     std::unique_ptr<canvas::Surface> surface_ = std::make_unique<canvas::Surface>(1, 1);
-    bool invalid_ = false;
     bool erase_ = false;
     bool painting_ = false;
     bool ended_ = false;
@@ -267,6 +295,16 @@ private:
     std::optional<ProgressPacer> pacer_;
     std::u16string progressCaption_, progressText_, progressCancel_;
     ProgressDialog* progress_ = nullptr;
+    // The last placement asked for, where the window stood when it was asked,
+    // and how often in a row it has been asked from there.
+    struct Placement {
+        QPoint pos;
+        QSize size;
+        friend bool operator==(const Placement&, const Placement&) = default;
+    };
+    std::optional<Placement> asked_;
+    Placement askedFrom_;
+    int repeats_ = 0;
 };
 
 QWidget* OwnerWidget(Dialog* owner)
@@ -292,6 +330,21 @@ void ClientWidget::mouseReleaseEvent(QMouseEvent* e)
     const QPoint p = e->position().toPoint();
     if (e->button() == Qt::LeftButton && rect().contains(p))
         host_.GetDialog().HandleMouse(Message::LButtonUp, 0, {p.x(), p.y()});
+}
+
+bool TopWidget::event(QEvent* e)
+{
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show)
+        host_.CheckFrame();
+    return handled;
+}
+
+bool ExposeWatcher::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+        host_.Exposed();
+    return false;
 }
 
 void TopWidget::keyPressEvent(QKeyEvent* e)
@@ -364,10 +417,18 @@ intptr_t QtWindow::RunMain()
     ApplyGeometry(r.x, r.y, r.cx, r.cy + MenuBarHeight());
 
     dialog_.HandleInitDialog();
-    invalid_ = true;
     erase_ = true;
     if (ended_)
         return result_;
+    top->winId();  // the native window, to watch
+    top->windowHandle()->installEventFilter(new ExposeWatcher(*this, top));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        // A panel added or removed leaves the plot a different height.
+        QObject::connect(screen, &QScreen::availableGeometryChanged, top, [this] {
+            if (!ended_)
+                dialog_.HandleSettingChange();
+        });
+    }
     top->show();
     top->activateWindow();
     top->setFocus();
@@ -446,22 +507,46 @@ void QtWindow::EndModal(intptr_t result)
 
 void QtWindow::Invalidate(bool erase)
 {
-    invalid_ = true;
     erase_ = erase_ || erase;
     if (client_ != nullptr)
         client_->update();
 }
 
-// Frame and caption are drawn by the window manager outside our widgets (both
-// metrics are 0), so the outer size is the menu bar plus the client area, and
-// the position is taken within the primary screen's available area.
+// The outer rectangle includes the frame the window manager draws around our
+// widgets; the metrics tell how much of it that is. The position is taken
+// within the primary screen's available area and places the frame, as
+// QWidget::move does for a window.
+namespace {
+QSize InnerSize(int width, int height)
+{
+    const FrameMetrics m = FrameMetricsFromExtents(g_frame);
+    return {std::max(0, width - 2 * m.frameWidth), std::max(0, height - 2 * m.frameHeight - m.captionHeight)};
+}
+}  // namespace
+
 void QtWindow::MoveWindow(int x, int y, int width, int height, bool)
 {
-    if (top_) {
-        const QRect area = AvailableArea();
-        if (top_->pos() == QPoint(area.x() + x, area.y() + y) && top_->size() == QSize(width, height))
-            return;  // already there: the usual case, every paint asks
+    if (!top_)
+        return;
+    const QRect area = AvailableArea();
+    const Placement want{QPoint(area.x() + x, area.y() + y), InnerSize(width, height)};
+    const Placement now{top_->pos(), top_->size()};
+    if (now == want)
+        return;  // already there: the usual case, every paint asks
+    // The system may settle near the placement asked for, not on it: at a
+    // fractional scale sizes are rounded to whole screen pixels and by the
+    // window manager to its size steps, and a window manager may keep windows
+    // off its panels. Asking again and again would only bring paint after
+    // paint, so a placement is asked for a few times at most from where the
+    // window stands; once the window is moved, it is asked for again.
+    if (asked_ == want && askedFrom_ == now) {
+        if (++repeats_ > 2)
+            return;
+    } else {
+        repeats_ = 0;
     }
+    asked_ = want;
+    askedFrom_ = now;
     if (painting_) {
         pendingMove_ = Geometry{x, y, width, height};
         return;
@@ -475,17 +560,43 @@ void QtWindow::ApplyGeometry(int x, int y, int width, int height)
         return;
     const QRect area = AvailableArea();
     const int menu = MenuBarHeight();
-    const int clientHeight = std::max(0, height - menu);
+    const QSize inner = InnerSize(width, height);
+    const int clientHeight = std::max(0, inner.height() - menu);
     if (top_->pos() != QPoint(area.x() + x, area.y() + y))
         top_->move(area.x() + x, area.y() + y);
-    if (top_->size() != QSize(width, height))
-        top_->setFixedSize(width, height);
-    menuBar_->setGeometry(0, 0, width, menu);
-    client_->setGeometry(0, menu, width, clientHeight);
-    if (width != surface_->Width() || clientHeight != surface_->Height()) {
-        ResizeSurface(width, clientHeight);
+    if (top_->size() != inner)
+        top_->setFixedSize(inner);
+    menuBar_->setGeometry(0, 0, inner.width(), menu);
+    client_->setGeometry(0, menu, inner.width(), clientHeight);
+    if (inner.width() != surface_->Width() || clientHeight != surface_->Height()) {
+        ResizeSurface(inner.width(), clientHeight);
         Invalidate(true);
     }
+}
+
+void QtWindow::CheckFrame()
+{
+    if (!top_ || ended_ || !top_->isVisible() || top_->isMinimized())
+        return;
+    const QRect outer = top_->frameGeometry();
+    const QRect inner = top_->geometry();
+    const FrameExtents frame{std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),
+                             std::max(0, outer.right() - inner.right()),
+                             std::max(0, outer.bottom() - inner.bottom())};
+    if (frame == g_frame)
+        return;
+    g_frame = frame;
+    // Told once the event that brought the news is over.
+    QTimer::singleShot(0, top_, [this] {
+        if (!ended_)
+            dialog_.HandleSettingChange();
+    });
+}
+
+void QtWindow::Exposed()
+{
+    if (client_ != nullptr)
+        client_->update();
 }
 
 void QtWindow::ResizeSurface(int width, int height)
@@ -498,9 +609,10 @@ void QtWindow::ResizeSurface(int width, int height)
 
 void QtWindow::PaintClient(QWidget& widget)
 {
-    if (invalid_ && !ended_) {
+    // Every paint goes to the dialog, asked for or not, as on Windows: it
+    // re-asserts the window's place and size each time.
+    if (!ended_) {
         const bool erase = erase_;
-        invalid_ = false;
         erase_ = false;
         painting_ = true;
         dialog_.HandlePaint(*surface_, erase);
@@ -510,6 +622,9 @@ void QtWindow::PaintClient(QWidget& widget)
         const QImage image(reinterpret_cast<const uchar*>(surface_->Bits()), surface_->Width(), surface_->Height(),
                            surface_->Stride() * 4, QImage::Format_RGB32);
         QPainter p(&widget);
+        // On a scaled desktop each surface pixel becomes a block of screen
+        // pixels, exact at whole factors: no smoothing, no new colours.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.fillRect(widget.rect(), QColor::fromRgb(kDialogBackground));
         p.drawImage(0, 0, image);
     }
@@ -594,11 +709,61 @@ void SetFirstSettledPaintHook(SettledPaintHook hook) { g_firstSettledPaint = std
 
 void PrepareEnvironment()
 {
-    // One surface pixel is one screen pixel: no scaling of the painted buffer.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    // The desktop's scale applies, fractional ones too: the window is laid
+    // out in logical pixels as at 100 %, menus and dialogs are drawn at the
+    // scale, and the painted surface is shown enlarged (PaintClient).
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // Nothing is kept between runs. The file dialog saves its history and
+    // last folder under the user's "QtProject" settings each time it closes,
+    // always in the native format (a default format set for the process does
+    // not reach it). That format's user scope points where no file can be
+    // made, so its saves fail quietly and nothing is read back. The last
+    // folder is still remembered within the run.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
+
+namespace {
+
+// What the toolkit says while it starts, held back until it is known whether
+// it reached a display: without one it would abort with its plugin message.
+struct StartupLog {
+    QtMessageHandler previous = nullptr;
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+    std::vector<Held> held;
+    bool noDisplay = false;
+};
+StartupLog* g_startup = nullptr;
+
+constexpr const char* kNoDisplayMessage =
+    "lumvex: no display was found, so the viewer cannot open its window.\n"
+    "Without a display, draw recordings with the export tool: lumvex-plot -o plot.png FILE...\n"
+    "(lumvex-plot --help lists its options.)\n";
+
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    StartupLog& log = *g_startup;
+    if (text.contains(QLatin1String("could not connect to display")))
+        log.noDisplay = true;
+    if (type != QtFatalMsg) {
+        log.held.push_back({type, QByteArray(context.category), text});
+        return;
+    }
+    if (log.noDisplay) {
+        std::fputs(kNoDisplayMessage, stderr);
+    } else {
+        for (const StartupLog::Held& h : log.held)
+            std::fprintf(stderr, "%s: %s\n", h.category.constData(), qUtf8Printable(h.text));
+        std::fprintf(stderr, "lumvex: the window system could not be started:\n%s\n", qUtf8Printable(text));
+    }
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
 
 }  // namespace lumvex::platform::qt
 
@@ -611,22 +776,27 @@ std::unique_ptr<DialogHost> CreateDialogHost(Dialog& dialog, Dialog* owner)
     return std::make_unique<qt::QtWindow>(dialog, owner);
 }
 
-// Metrics on Linux: the window manager draws frame and caption outside the
-// client area, so both are 0; the menu height is our menu bar's own height;
-// the screen is the primary screen's available area (without panels).
+// Metrics on Linux: frame and caption are the frame the window manager last
+// reported for the main window (0 before it is shown, and without a window
+// manager); the menu height is our menu bar's own height; the screen is the
+// primary screen's available area (without panels), and a full-screen
+// window's client area leaves out one caption of it, as on Windows.
 int GetSystemMetrics(Metric metric)
 {
+    const FrameMetrics frame = FrameMetricsFromExtents(qt::g_frame);
     switch (metric) {
     case Metric::DialogFrameWidth:
+        return frame.frameWidth;
     case Metric::DialogFrameHeight:
+        return frame.frameHeight;
     case Metric::CaptionHeight:
-        return 0;
+        return frame.captionHeight;
     case Metric::MenuHeight:
         return qt::MenuBarHeight();
     case Metric::ScreenWidth:
         return qt::AvailableArea().width();
     case Metric::FullScreenHeight:
-        return qt::AvailableArea().height();
+        return qt::AvailableArea().height() - frame.captionHeight;
     case Metric::IconWidth:
     case Metric::IconHeight:
         return 32;
@@ -656,7 +826,19 @@ IconHandle LoadAppIcon(int iconId)
 int RunApp(App& app, int argc, char** argv)
 {
     qt::PrepareEnvironment();
+    qt::StartupLog startup;
+    qt::g_startup = &startup;
+    startup.previous = qInstallMessageHandler(&qt::HoldStartupMessage);
     QApplication qapp(argc, argv);
+    // Started: whatever it said goes out as it would have.
+    qInstallMessageHandler(startup.previous);
+    qt::g_startup = nullptr;
+    for (const qt::StartupLog::Held& h : startup.held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, h.category.constData());
+        if (startup.previous != nullptr)
+            startup.previous(h.type, context, h.text);
+    }
+
     // Every text of the program is Russian; so are the toolkit's own (the
     // file dialog's labels and buttons) when their translation is installed.
     QTranslator translator;

@@ -35,8 +35,8 @@ void SetFileChooser(FileChooser chooser);  // an empty function restores the def
 using SettledPaintHook = std::function<void(QWidget* window)>;
 void SetFirstSettledPaintHook(SettledPaintHook hook);
 
-// What RunApp does before it makes the QApplication: scaling pinned off, so
-// one surface pixel is one screen pixel.
+// What RunApp does before it makes the QApplication: the desktop's scale
+// applies, and the toolkit's own dialogs keep no settings on disk.
 void PrepareEnvironment();
 
 }  // namespace lumvex::platform::qt

@@ -83,8 +83,13 @@ void Host::Invalidate(bool erase)
 
 void Host::MoveWindow(int x, int y, int width, int height, bool repaint)
 {
-    if (hwnd_ != nullptr)
-        ::MoveWindow(hwnd_, x, y, width, height, repaint ? TRUE : FALSE);
+    RECT now{};
+    if (hwnd_ == nullptr || !GetWindowRect(hwnd_, &now))
+        return;
+    if (now.left == x && now.top == y && now.right - now.left == width && now.bottom - now.top == height)
+        return;  // already there: every paint asks
+    ::MoveWindow(hwnd_, x, y, width, height, repaint ? TRUE : FALSE);
+    movedWhilePainting_ = movedWhilePainting_ || painting_;
 }
 
 canvas::Size Host::ClientSize() const
@@ -169,11 +174,19 @@ void Host::CentreOverOwner()
     RECT ownerRect{}, own{};
     if (owner == nullptr || !GetWindowRect(owner, &ownerRect) || !GetWindowRect(hwnd_, &own))
         return;
-    const int w = own.right - own.left;
-    const int h = own.bottom - own.top;
-    const int x = ownerRect.left + ((ownerRect.right - ownerRect.left) - w) / 2;
-    const int y = ownerRect.top + ((ownerRect.bottom - ownerRect.top) - h) / 2;
-    SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Inside the work area of the owner's monitor, as the system's own
+    // centring keeps a box: over the short empty window at the top of the
+    // screen it would otherwise hang above it, caption out of reach.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    const PixelRect box = CentreOver(own.right - own.left, own.bottom - own.top,
+                                     {ownerRect.left, ownerRect.top, ownerRect.right - ownerRect.left,
+                                      ownerRect.bottom - ownerRect.top},
+                                     {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    SetWindowPos(hwnd_, nullptr, box.x, box.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Host::Paint()
@@ -192,7 +205,9 @@ void Host::Paint()
             erase = true;
         }
         erasePending_ = false;
+        painting_ = true;
         dialog_.HandlePaint(*client_, erase);
+        painting_ = false;
         // The paint may have resized the window; the pixels drawn still go
         // out, and the resize has already asked for the next paint.
         const BITMAPINFO info = TopDownBitmap(client_->Width(), client_->Height());
@@ -203,6 +218,14 @@ void Host::Paint()
         dialog_.HandlePaint(none, false);
     }
     EndPaint(hwnd_, &ps);
+    // Moved inside the paint, the window kept its old update region: the
+    // part of the new client area that lay outside the window before never
+    // got painted (a black strip right of the empty window on screens narrower
+    // than the template). Paint all of it once more; that paint moves nothing.
+    if (movedWhilePainting_) {
+        movedWhilePainting_ = false;
+        InvalidateRect(hwnd_, nullptr, FALSE);
+    }
 }
 
 INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -237,6 +260,11 @@ INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;
         Paint();
         return TRUE;
+    case WM_SETTINGCHANGE:
+    case WM_DISPLAYCHANGE:
+        // Metrics, work area or screen size changed: the window re-fits itself.
+        dialog_.HandleSettingChange();
+        return FALSE;
     case WM_QUERYDRAGICON:
         // One of the messages whose result a dialog procedure returns directly.
         return reinterpret_cast<INT_PTR>(NativeIcon(dialog_.HandleQueryDragIcon()));

@@ -59,6 +59,8 @@ private:
     HWND hwnd_ = nullptr;
     std::unique_ptr<canvas::Surface> client_;
     bool erasePending_ = true;
+    bool painting_ = false;
+    bool movedWhilePainting_ = false;
     int waitDepth_ = 0;
     // A long load's progress, from BeginProgress to EndProgress.
     std::optional<ProgressPacer> pacer_;

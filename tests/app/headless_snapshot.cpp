@@ -1,5 +1,8 @@
 // Plays the smoke scenario on the headless backend and writes the client area
 // after each marked step as <folder>/<name>.png, for the Qt window to match.
+// An optional third argument LEFT,TOP,RIGHT,BOTTOM is the frame the Qt
+// platform draws around the window, taken into the metrics as the Qt backend
+// takes it.
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
@@ -15,14 +18,27 @@ int main(int argc, char** argv)
     namespace fs = std::filesystem;
     using namespace lumvex;
     using platform::headless::Environment;
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s SAMPLES_DIR OUT_DIR\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s SAMPLES_DIR OUT_DIR [LEFT,TOP,RIGHT,BOTTOM]\n", argv[0]);
         return 2;
     }
     const fs::path samples = argv[1];
     const fs::path out = argv[2];
     fs::create_directories(out);
     Environment::Get().Reset();
+    if (argc == 4) {
+        platform::FrameExtents e;
+        if (std::sscanf(argv[3], "%d,%d,%d,%d", &e.left, &e.top, &e.right, &e.bottom) != 4) {
+            std::fprintf(stderr, "bad frame %s\n", argv[3]);
+            return 2;
+        }
+        const platform::FrameMetrics m = platform::FrameMetricsFromExtents(e);
+        auto& metrics = Environment::Get().metrics;
+        metrics[platform::Metric::DialogFrameWidth] = m.frameWidth;
+        metrics[platform::Metric::DialogFrameHeight] = m.frameHeight;
+        metrics[platform::Metric::CaptionHeight] = m.captionHeight;
+        metrics[platform::Metric::FullScreenHeight] -= m.captionHeight;
+    }
     CLumvexApp app;
     auto dlg = std::make_unique<CLumvexDlg>();
     app.m_pMainWnd = dlg.get();

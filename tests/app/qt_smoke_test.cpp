@@ -141,9 +141,8 @@ void PlayScenario(QWidget* top, const fs::path& expectedDir)
         std::string first;
         EXPECT_EQ(Differences(shown, expected, first), 0) << first;
         const auto f = frames.at(s.picture);
-        // The frame's corner where the window was put; the size is menu bar and client.
-        EXPECT_EQ(top->frameGeometry().topLeft(), QPoint(f[0], f[1]));
-        EXPECT_EQ(top->size(), QSize(f[2], f[3]));
+        // The whole window, frame included, where and as large as the viewer put it.
+        EXPECT_EQ(top->frameGeometry(), QRect(f[0], f[1], f[2], f[3]));
         if (const char* dump = std::getenv("LUMVEX_SMOKE_DUMP"))
             shown.save(QString::fromStdString((fs::path(dump) / (s.picture + "-qt.png")).string()));
     }
@@ -175,11 +174,25 @@ void CheckMenuBar(QWidget* top)
     EXPECT_EQ(bar->height(), bar->sizeHint().height());
 }
 
+// The frame the platform draws around a shown window (the offscreen platform
+// draws one of its own).
+std::string FrameOfAShownWindow()
+{
+    QWidget probe;
+    probe.resize(100, 100);
+    probe.show();
+    Settle();
+    const QRect outer = probe.frameGeometry();
+    const QRect inner = probe.geometry();
+    return std::to_string(inner.left() - outer.left()) + "," + std::to_string(inner.top() - outer.top()) + "," +
+           std::to_string(outer.right() - inner.right()) + "," + std::to_string(outer.bottom() - inner.bottom());
+}
+
 TEST(QtSmoke, RealWindowMatchesHeadlessPictures)
 {
     const fs::path expected = g_work / "expected";
     const std::string cmd = std::string("'") + LUMVEX_HEADLESS_SNAPSHOT + "' '" + LUMVEX_SOURCE_DIR + "/samples' '" +
-                            expected.string() + "'";
+                            expected.string() + "' " + FrameOfAShownWindow();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 
     CLumvexApp app;

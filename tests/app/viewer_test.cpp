@@ -110,6 +110,101 @@ TEST_F(ViewerTest, WindowsMetricsSizeTheOuterWindow)
     EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1314, 1320)));
 }
 
+// A recording from 13.1 V down to 3.0 V: the value scale asks for the tallest plot.
+void WriteTallRecording(const fs::path& path)
+{
+    WriteKeyed(path, {{0, "13,1"}, {3600, "8,0"}, {7200, "3,0"}});
+}
+
+TEST_F(ViewerTest, AFrameThatBecomesKnownRefitsTheWholeWindowToTheScreen)
+{
+    // The window manager's frame (openbox: title bar 20, handle 5, border 1) is
+    // known only after the window is shown; until then the metrics say 0.
+    WriteTallRecording(Dir() / "tall.raz");
+    Start();
+    AddGraph(Dir() / "tall.raz");
+    const int32_t heightBefore = dlg().m_plotHeight;
+    ASSERT_GT(heightBefore, 900);
+    const platform::FrameMetrics frame = platform::FrameMetricsFromExtents({1, 20, 1, 5});
+    auto& m = env().metrics;
+    m[platform::Metric::DialogFrameWidth] = frame.frameWidth;
+    m[platform::Metric::DialogFrameHeight] = frame.frameHeight;
+    m[platform::Metric::CaptionHeight] = frame.captionHeight;
+    m[platform::Metric::FullScreenHeight] = 1080 - frame.captionHeight;
+    win().SettingChange();
+    EXPECT_EQ(dlg().m_maxPlotHeight, 1080 - 25 - 30 - 19);
+    EXPECT_LE(dlg().m_plotHeight, dlg().m_maxPlotHeight);
+    EXPECT_LT(dlg().m_plotHeight, heightBefore);
+    // The whole window, frame and caption included, lies inside the screen.
+    const auto f = win().Frame();
+    EXPECT_EQ(f.y, 0);
+    EXPECT_LE(f.y + f.height, 1080);
+    EXPECT_EQ(f.height, dlg().m_canvasHeight + 19 + 25);
+    EXPECT_EQ(f.x, (1920 - 1916) / 2);
+    // Re-rendered at the new scale and shown whole.
+    EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+    canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
+    lumvex::RenderPlot(expected, dlg().m_graphs, 1, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight},
+                       2, 10);
+    for (int y = 0; y < dlg().m_canvasHeight; ++y)
+        for (int x = 0; x < dlg().m_canvasWidth; ++x)
+            ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
+}
+
+TEST_F(ViewerTest, SettingChangesRefitTheCanvasToTheScreenLeft)
+{
+    struct Case {
+        const char* what;
+        int screenWidth, fullScreenHeight;
+        int32_t plotWidth, maxPlotHeight;
+        bool rendersAgain;
+    };
+    const Case cases[] = {
+        {"nothing changed: only a repaint", 1920, 1080, 1800, 1031, false},
+        {"a panel took 40 pixels: shorter plot", 1920, 1040, 1800, 991, true},
+        {"a taller screen: the canvas grows", 1920, 1440, 1800, 1391, true},
+        {"a wider screen: the plot widens", 2560, 1080, 2400, 1031, true},
+        {"a narrower screen", 1366, 768, 1200, 719, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Environment::Get().Reset();
+        WriteTallRecording(Dir() / "tall.raz");
+        Start();
+        AddGraph(Dir() / "tall.raz");
+        const canvas::Surface before = Copy(*dlg().m_memDC);
+        env().metrics[platform::Metric::ScreenWidth] = c.screenWidth;
+        env().metrics[platform::Metric::FullScreenHeight] = c.fullScreenHeight;
+        const int paints = win().PaintCount();
+        win().SettingChange();
+        EXPECT_GT(win().PaintCount(), paints);
+        EXPECT_EQ(dlg().m_plotWidth, c.plotWidth);
+        EXPECT_EQ(dlg().m_maxPlotHeight, c.maxPlotHeight);
+        EXPECT_EQ(dlg().m_canvasWidth, c.plotWidth + 114);
+        // The canvas always holds the tallest and widest plot the screen allows.
+        EXPECT_GE(dlg().m_memDC->Width(), dlg().m_canvasWidth);
+        EXPECT_GE(dlg().m_memDC->Height(), dlg().m_maxPlotHeight + 30);
+        EXPECT_LE(dlg().m_plotHeight, dlg().m_maxPlotHeight);
+        EXPECT_EQ(!SamePixels(*dlg().m_memDC, before), c.rendersAgain);
+        EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+        EXPECT_EQ(win().Frame().x, (c.screenWidth - dlg().m_canvasWidth) / 2);
+        EXPECT_LE(win().Frame().height, c.fullScreenHeight);
+        session_.reset();
+        dlg_.reset();
+    }
+}
+
+TEST_F(ViewerTest, SettingChangeWithNoGraphKeepsTheEmptyState)
+{
+    Start();
+    env().metrics[platform::Metric::ScreenWidth] = 1366;
+    win().SettingChange();
+    EXPECT_EQ(dlg().m_graphCount, 0);
+    EXPECT_EQ(dlg().m_canvasWidth, 1314);
+    EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{26, 0, 1314, 69}));
+    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1314, 1314)));
+}
+
 TEST_F(ViewerTest, AddsThreeSamples)
 {
     Start();
@@ -516,12 +611,13 @@ struct ReadoutCase {
     int pressX, pressY;
     const char16_t* time;
     const char16_t* volts;
+    bool below = false;  // too near the top for the lines above the point
 };
 
 const ReadoutCase kReadoutCases[] = {
     {18, 50, 85, 20, 10, 250, 110, u"1ч 0м 0с", u"4.000 В"},
     {18, 50, 85, 20, 10, 337, 123, u"1ч 26м 6с", u"3.968 В"},      // 282.5 truncated to 282
-    {18, 50, 85, 20, 10, 337, 3, u"1ч 26м 6с", u"4.267 В"},        // -17.5 truncated to -17
+    {18, 50, 85, 20, 10, 337, 3, u"1ч 26м 6с", u"4.267 В", true},  // -17.5 truncated to -17
     {18, 50, 85, 20, 10, 40, 110, u"0ч -3м 0с", u"4.000 В"},       // left of the plot
     {1, 50, 85, 20, 10, 50 - 3661, 110, u"-1ч -1м -1с", u"4.000 В"},
     {18, 20, 70, 20, 100, 250, 40, u"1ч 0м 0с", u"13.70 В"},       // hundredths
@@ -548,11 +644,13 @@ TEST_F(ViewerTest, ReadoutTextsAndPlaces)
         EXPECT_EQ(dlg().ReadoutTime(), c.time);
         EXPECT_EQ(dlg().ReadoutVoltage(), c.volts);
         // The picture: the canvas, then both lines on white boxes, 4 pixels right
-        // of the press point, tops 23 and 10 pixels above it.
+        // of the press point, tops 23 and 10 pixels above it (10 and 23 below
+        // it near the top).
         canvas::Surface expected = Copy(plain);
         expected.SelectFont(PaintFont());
-        expected.TextOut(c.pressX + 4, c.pressY - 23, c.time);
-        expected.TextOut(c.pressX + 4, c.pressY - 10, c.volts);
+        const int top = c.below ? c.pressY + 10 : c.pressY - 23;
+        expected.TextOut(c.pressX + 4, top, c.time);
+        expected.TextOut(c.pressX + 4, top + 13, c.volts);
         EXPECT_TRUE(SamePixels(win().Client(), expected));
         win().Release(c.pressX, c.pressY);
         EXPECT_EQ(dlg().m_cursorShown, 0);
@@ -591,6 +689,74 @@ TEST_F(ViewerTest, ReadoutBoxesStartBesideThePressPoint)
     EXPECT_TRUE(inked(254, 87, timeBox.cx, 13));
     EXPECT_TRUE(inked(254, 100, voltBox.cx, voltBox.cy));
     EXPECT_FALSE(inked(0, 0, 254, c.Height()));
+}
+
+TEST_F(ViewerTest, ReadoutGoesToTheOtherSideOfThePointWhereItWouldBeCut)
+{
+    Start();
+    AddGraph(SamplesDir() / "li-ion-discharge.raz");
+    const canvas::Surface plain = Copy(win().Client());
+    const int width = win().Client().Width();
+    const int height = win().Client().Height();
+    ASSERT_EQ(width, 1914);
+    // No time a pixel: the time line reads the same wherever the press is.
+    dlg().m_secondsPerPixel = 0;
+    const auto font = PaintFont();
+    const int timeWidth = font->Extent(u"0ч 0м 0с").cx;
+    const int rightmostFit = width - 4 - std::max(timeWidth, font->Extent(u"4.000 В").cx);
+    struct Case {
+        const char* what;
+        int x, y;
+        bool left, below;
+    };
+    const Case cases[] = {
+        {"fits: as always", 400, 200, false, false},
+        {"just fits at the right edge", rightmostFit, 200, false, false},
+        {"a pixel further would be cut: left of the point", rightmostFit + 1, 200, true, false},
+        {"held on the last column", width - 1, 200, true, false},
+        {"just fits under the menu bar", 400, 23, false, false},
+        {"a pixel higher would be cut: below the point", 400, 22, false, true},
+        {"held on the top grid line", 400, 10, false, true},
+        {"top right corner: left and below", width - 1, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        win().Press(c.x, c.y);
+        const std::u16string time = dlg().ReadoutTime();
+        const std::u16string volts = dlg().ReadoutVoltage();
+        ASSERT_EQ(time, u"0ч 0м 0с");
+        canvas::Surface expected = Copy(plain);
+        expected.SelectFont(font);
+        const int top = c.below ? c.y + 10 : c.y - 23;
+        const int timeLeft = c.left ? c.x - 4 - font->Extent(time).cx : c.x + 4;
+        const int voltsLeft = c.left ? c.x - 4 - font->Extent(volts).cx : c.x + 4;
+        expected.TextOut(timeLeft, top, time);
+        expected.TextOut(voltsLeft, top + 13, volts);
+        EXPECT_TRUE(SamePixels(win().Client(), expected));
+        // Both boxes whole inside the client area.
+        EXPECT_GE(std::min(timeLeft, voltsLeft), 0);
+        EXPECT_LE(std::max(timeLeft + font->Extent(time).cx, voltsLeft + font->Extent(volts).cx), width);
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + 13 + 16, height);
+        win().Release(c.x, c.y);
+        EXPECT_TRUE(SamePixels(win().Client(), plain));
+    }
+}
+
+TEST_F(ViewerTest, EmptyStatePaintsWithoutEraseKeepTheFirstPicture)
+{
+    // Presses, releases and uncovered paints do not erase: the text must not
+    // darken by being drawn over itself.
+    Start();
+    const canvas::Surface first = Copy(win().Client());
+    ASSERT_TRUE(SamePixels(first, EmptyPicture(1914, 1914)));
+    for (int i = 0; i < 5; ++i) {
+        win().Press(960, 26);
+        win().Release(960, 26);
+        win().Invalidate(false);
+        win().PumpPaints();
+    }
+    EXPECT_TRUE(SamePixels(win().Client(), first));
 }
 
 TEST_F(ViewerTest, PressInTheEmptyStateDrawsNoReadout)
@@ -701,6 +867,44 @@ TEST_F(ViewerTest, AboutBoxOpensCentredAndChangesNothing)
     EXPECT_EQ(dlg().m_graphCount, 1);
     EXPECT_EQ(dlg().m_lineWidth, 2);
     EXPECT_TRUE(SamePixels(win().Client(), before));
+}
+
+TEST_F(ViewerTest, AboutBoxFromTheEmptyWindowStaysInsideTheWorkArea)
+{
+    // Centred over the short empty window at the top of the screen, the box
+    // would stick out above it, caption and close box out of reach.
+    struct Case {
+        const char* what;
+        int frame, caption, screenWidth, fullScreenHeight;
+    };
+    const Case cases[] = {
+        {"Linux metrics", 0, 0, 1920, 1080},
+        {"Windows metrics, 1920 x 1080", 3, 22, 1920, 1017},
+        {"Windows metrics, 800 x 600", 3, 22, 800, 538},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Environment::Get().Reset();
+        auto& m = env().metrics;
+        m[platform::Metric::DialogFrameWidth] = m[platform::Metric::DialogFrameHeight] = c.frame;
+        m[platform::Metric::CaptionHeight] = c.caption;
+        m[platform::Metric::ScreenWidth] = c.screenWidth;
+        m[platform::Metric::FullScreenHeight] = c.fullScreenHeight;
+        Start();
+        win().Command(ID_APP_ABOUT);
+        ASSERT_EQ(env().modalDialogs.size(), 1u);
+        const auto box = env().modalDialogs[0].frame;
+        const auto owner = win().Frame();
+        const platform::PixelRect work = platform::headless::WorkArea();
+        EXPECT_EQ(box.y, work.y) << "the top of the work area, not above it";
+        EXPECT_GE(box.x, work.x);
+        EXPECT_LE(box.x + box.width, work.x + work.cx);
+        EXPECT_LE(box.y + box.height, work.y + work.cy);
+        // Still centred across its owner.
+        EXPECT_EQ(box.x, owner.x + (owner.width - box.width) / 2);
+        session_.reset();
+        dlg_.reset();
+    }
 }
 
 TEST_F(ViewerTest, EscapeEnterAndCloseBoxEndTheProgram)

@@ -62,6 +62,11 @@ public:
         log.push_back("cancel");
         Dialog::OnCancel();
     }
+    void OnSettingChange()
+    {
+        log.push_back("setting change");
+        Invalidate(false);
+    }
     canvas::Point sawOrigin{-1, -1};
     canvas::Pixel32 sawPixel = 0;
     int paints = 0;
@@ -71,6 +76,7 @@ const MessageEntry kDerivedEntries[] = {
     CommandEntry(700, &DerivedDlg::OnShared),
     PaintEntry(&DerivedDlg::OnPaint),
     MouseEntry(Message::LButtonDown, &DerivedDlg::OnDown),
+    SettingChangeEntry(&DerivedDlg::OnSettingChange),
 };
 const MessageMap* DerivedDlg::GetMessageMap() const
 {
@@ -303,6 +309,70 @@ TEST_F(PlatformTest, DrawIconBlendsByAlphaAndClips)
     s.SetViewportOrg(2, 0);
     DrawIcon(s, 0, 0, icon);  // the viewport origin applies
     EXPECT_EQ(s.PixelAt(2, 0), canvas::Pixel(255, 0, 0));
+}
+
+TEST_F(PlatformTest, SettingChangeReachesItsHandlerAndItsPaintRuns)
+{
+    DerivedDlg dlg;
+    Session session(dlg);
+    const int paints = dlg.paints;
+    session.window().SettingChange();
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"setting change"}));
+    EXPECT_EQ(dlg.paints, paints + 1);
+    // A dialog that does not listen is told nothing.
+    BaseDlg deaf;
+    EXPECT_FALSE(deaf.HandleSettingChange());
+    EXPECT_TRUE(deaf.log.empty());
+}
+
+TEST_F(PlatformTest, FrameExtentsBecomeWindowsFrameMetrics)
+{
+    struct Case {
+        const char* what;
+        FrameExtents extents;
+        FrameMetrics metrics;
+    };
+    const Case cases[] = {
+        {"no window manager", {0, 0, 0, 0}, {0, 0, 0}},
+        {"openbox: title bar 20, border 1, handle 5", {1, 20, 1, 5}, {1, 5, 15}},
+        {"Windows-like dialog frame", {3, 25, 3, 3}, {3, 3, 22}},
+        {"odd left and right: the width covers both", {1, 20, 2, 1}, {2, 1, 19}},
+        {"a bottom thicker than the top", {4, 2, 4, 6}, {4, 2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FrameMetrics m = FrameMetricsFromExtents(c.extents);
+        EXPECT_EQ(m, c.metrics);
+        // The window arithmetic adds 2 x frame height and the caption: exactly the frame.
+        EXPECT_EQ(2 * m.frameHeight + m.captionHeight, c.extents.top + c.extents.bottom);
+        EXPECT_GE(2 * m.frameWidth, c.extents.left + c.extents.right);
+        EXPECT_LE(2 * m.frameWidth, c.extents.left + c.extents.right + 1);
+    }
+}
+
+TEST_F(PlatformTest, BoxesCentreOverTheirOwnerInsideTheWorkArea)
+{
+    struct Case {
+        const char* what;
+        PixelRect owner;
+        PixelRect work;
+        PixelRect box;  // of 390 x 156
+    };
+    const Case cases[] = {
+        {"tall owner: centred", {3, 0, 1914, 800}, {0, 0, 1920, 1040}, {765, 322, 390, 156}},
+        {"short owner at the top: moved down onto the screen", {3, 0, 1920, 97}, {0, 0, 1920, 1040},
+         {768, 0, 390, 156}},
+        {"work area below a top panel", {3, 30, 1920, 97}, {0, 30, 1920, 1010}, {768, 30, 390, 156}},
+        {"owner hanging off the right edge", {700, 500, 714, 97}, {0, 0, 1024, 738}, {634, 471, 390, 156}},
+        {"owner near the bottom", {100, 700, 714, 97}, {0, 0, 1024, 738}, {262, 582, 390, 156}},
+        {"owner off the left edge", {-500, 100, 714, 97}, {0, 0, 800, 570}, {0, 71, 390, 156}},
+        {"box larger than the work area: its top-left stays visible", {0, 0, 300, 100}, {0, 0, 320, 120},
+         {0, 0, 390, 156}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CentreOver(390, 156, c.owner, c.work), c.box);
+    }
 }
 
 TEST_F(PlatformTest, NestedModalDialogsAreShownOverTheirOwner)

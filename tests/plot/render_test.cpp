@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -340,6 +341,103 @@ TEST(RenderPlot, LabelsIgnoreTheProcessLocale)
             ASSERT_EQ(plain.canvas->PixelAt(x, y), russian.canvas->PixelAt(x, y)) << x << "," << y;
 }
 
+// ---- Time labels ---------------------------------------------------------
+
+struct LabelCase {
+    const char* what;
+    int32_t plotWidth;
+    int32_t maxTime;   // seconds; fixes the regime and the division count
+    bool allDrawn;     // labels this far apart stand a space apart: every line keeps its label
+};
+
+const LabelCase kLabelCases[] = {
+    {"minutes, 20 divisions of half a minute", 600, 600, true},
+    {"minutes on a wide plot, 60 divisions of 2 minutes", 1800, 7200, true},
+    {"hours table, H 3: 15 divisions", 600, 7201, true},
+    {"hours table, H 12 falls to 2 x P: 10.2 and 10.8 only 2 pixels apart", 600, 43200, false},
+    {"hours table, H 7 on 1800 pixels: steps of 1/6", 1800, 25200, true},
+    {"2 x P with fractional steps, H 10 on 1800 pixels: 0.167 every 30 pixels", 1800, 36000, false},
+    {"2 x P with fractional steps, H 5 on 2400 pixels: 0.063 every 30 pixels", 2400, 18000, false},
+    {"tens of hours, 50 hours on 1800 pixels: 0.833 every 30 pixels", 1800, 180000, false},
+    {"tens of hours, T 3: 15 divisions of 2 hours", 600, 72001, true},
+    {"tens of hours, T 28: steps of 14 hours", 600, 1000000, true},
+    {"ten thousand hours: the last label would reach the unit label", 600, 36000000, false},
+};
+
+TEST(TimeLabels, EachStandsASpaceAfterTheLastOneDrawnAndClearOfTheUnitLabel)
+{
+    Surface probe(10, 10);
+    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
+    const int space = width(u" ");
+    ASSERT_GT(space, 0);
+    for (const LabelCase& c : kLabelCases) {
+        SCOPED_TRACE(c.what);
+        const TimeScale ts = ChooseTimeScale(c.plotWidth, c.maxTime, true);
+        const std::vector<TimeLabelPlacement> placed = PlaceTimeLabels(c.plotWidth, ts, probe);
+        ASSERT_FALSE(placed.empty());
+        EXPECT_EQ(placed.front().line, 0) << "the first label is always drawn";
+        EXPECT_EQ(placed.front().text, u"0");
+        if (c.allDrawn)
+            EXPECT_EQ(placed.size(), size_t(ts.divisionCount) + 1);
+        else
+            EXPECT_LT(placed.size(), size_t(ts.divisionCount) + 1);
+
+        const int unitLeft = c.plotWidth + 15;
+        size_t next = 0;
+        int lastRight = 0;
+        for (int32_t i = 0; i <= ts.divisionCount; ++i) {
+            const int x = static_cast<int>(int64_t(c.plotWidth) * i / ts.divisionCount);
+            const bool drawn = next < placed.size() && placed[next].line == i;
+            if (!drawn) {
+                // Left out only because it would come within a space of the last
+                // label drawn, or reach the unit label.
+                const double value = i * ts.labelStep;
+                char text[32];
+                std::snprintf(text, sizeof text, "%.3f", value);
+                std::string trimmed = text;
+                while (trimmed.back() == '0')
+                    trimmed.pop_back();
+                if (trimmed.back() == '.')
+                    trimmed.pop_back();
+                const std::u16string label(trimmed.begin(), trimmed.end());
+                const int left = x - width(label) / 2;
+                EXPECT_TRUE(left < lastRight + space || left + width(label) > unitLeft) << "line " << i << " " << trimmed;
+                continue;
+            }
+            const TimeLabelPlacement& p = placed[next++];
+            // Centred under its line, as before, and clear of its neighbours.
+            EXPECT_EQ(p.left, x - width(p.text) / 2) << "line " << i;
+            if (i > 0) {
+                EXPECT_GE(p.left, lastRight + space) << "line " << i << " runs into the label before it";
+                EXPECT_LE(p.left + width(p.text), unitLeft) << "line " << i << " runs into the unit label";
+            }
+            lastRight = p.left + width(p.text);
+        }
+        EXPECT_EQ(next, placed.size()) << "placements in line order, one per line at most";
+    }
+}
+
+TEST(TimeLabels, FiftyHoursReadAsTheirOwnNumbers)
+{
+    // 50 hours over 1800 pixels: a label every 30 pixels would overwrite its
+    // neighbour ("10.8311.667"); each label drawn now stands alone.
+    Store s;
+    s.Add(u"long.raz", {{0, 12000}, {180000, 11000}});
+    const Rendered r = Render(s, 1800);
+    ASSERT_EQ(r.out.time.divisionCount, 60);
+    Surface probe(10, 10);
+    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    const auto placed = PlaceTimeLabels(1800, r.out.time, probe);
+    ASSERT_GT(placed.size(), 20u);
+    for (const TimeLabelPlacement& p : placed)
+        ExpectTextAt(r, p.text, p.left, 3);
+    ExpectTextAt(r, u"Часы    ", 1815, 3);
+    // Every grid line is still drawn, labelled or not.
+    for (int i = 0; i <= 60; ++i)
+        EXPECT_EQ(r.At(1800 * i / 60, -5), kBlack) << "line " << i;
+}
+
 // ---- Golden scenes -------------------------------------------------------
 
 struct Scene {
@@ -370,6 +468,8 @@ const Scene kScenes[] = {
          s.Curve(u"e.raz", 30000, 15000, 12500, 10900);
      }},
     {"tens_of_hours", 600, 700, 2, kThousandths, [](Store& s) { s.Curve(u"long.raz", 1000, 1000000, 13000, 11000); }},
+    {"fifty_hours_dense_labels", 1800, 962, 2, kThousandths,
+     [](Store& s) { s.Curve(u"fifty-hours.raz", 6000, 180000, 12900, 10500); }},
     {"mixed_units", 600, 700, 2, kThousandths,
      [](Store& s) {
          s.Curve(u"cell.raz", 300, 3000, 4200, 3000);

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Runs the 64-bit Windows program's self-check (lumvex-selfcheck-x64.exe: the
-# program plus its checks, selfcheck/) under Wine, in an X server and a Wine
-# prefix of its own, and takes a screenshot while the plot is shown.
+# program plus its checks, selfcheck/) under Wine, in a Wine prefix of its own,
+# once on each screen size below (each in an X server of its own), and takes
+# screenshots at the sights the self-check names.
 #   smoke.sh SELFCHECK_EXE SAMPLES_DIR OUT_DIR
-# Passes when the program exits 0 and its report ends in "N passed, 0 failed".
-# Leaves OUT_DIR/smoke-report.txt and OUT_DIR/smoke.png.
+# Passes when every run exits 0 and its report ends in "N passed, 0 failed".
+# Leaves OUT_DIR/smoke-report.txt, OUT_DIR/smoke.png (the plot) and
+# OUT_DIR/smoke-about.png (the About box over the empty window) for the first
+# size, and the same with the size in the name (smoke-1024x768-report.txt, ...)
+# for the others.
 set -euo pipefail
 exe=$(realpath "$1")
 samples=$(realpath "$2")
 out=$(mkdir -p "$3" && realpath "$3")
+# A common desktop, and a screen narrower than the window's template, where the
+# window shrinks and moves during its first paint.
+sizes=(1920x1080 1024x768)
 
 work=$(mktemp -d /tmp/lumvex-smoke.XXXXXX)
 xvfb_pid=
@@ -22,12 +29,23 @@ trap cleanup EXIT
 # Unix path -> the same file through Wine's Z: drive.
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "smoke: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
+start_x() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "smoke: Xvfb did not start"; exit 1; }
+  export DISPLAY=":$(head -1 "$work/display")"
+}
 
+stop_x() {
+  timeout 20 wineserver -w 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+}
+
+start_x "${sizes[0]}"
 # A fresh prefix for every run: nothing from an earlier run or the user leaks in.
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 start=$(date +%s)
@@ -50,30 +68,44 @@ for f in "$samples"/*.raz "$samples"/*.zar; do
   args+=("$(winpath "$work/Записи/$(basename "$f")")")
 done
 
-report="$work/report.txt"
-shot="$work/shot"
-timeout 120 wine "$exe" "$(winpath "$report")" --shot "$(winpath "$shot")" "${args[@]}" >"$work/wine.log" 2>&1 &
-wine_pid=$!
-for _ in $(seq 900); do
-  if [ -e "$shot.ready" ]; then
-    import -window root "$out/smoke.png"
-    touch "$shot.done"
-    break
-  fi
-  kill -0 "$wine_pid" 2>/dev/null || break
-  sleep 0.1
-done
-rc=0
-wait "$wine_pid" || rc=$?
+status=0
+for size in "${sizes[@]}"; do
+  [ -n "$xvfb_pid" ] || start_x "$size"
+  name=smoke
+  [ "$size" = "${sizes[0]}" ] || name="smoke-$size"
+  report="$work/report-$size.txt"
+  shot="$work/shot-$size"
+  echo "smoke: screen $size"
+  timeout 120 wine "$exe" "$(winpath "$report")" --shot "$(winpath "$shot")" "${args[@]}" >"$work/wine.log" 2>&1 &
+  wine_pid=$!
+  # Each sight the self-check names: FLAG-NAME.ready, then FLAG-NAME.done.
+  while kill -0 "$wine_pid" 2>/dev/null; do
+    for ready in "$shot"-*.ready; do
+      [ -e "$ready" ] || continue
+      sight=${ready#"$shot"-}
+      sight=${sight%.ready}
+      picture="$out/$name-$sight.png"
+      [ "$sight" = plot ] && picture="$out/$name.png"
+      import -window root "$picture"
+      echo "smoke: screenshot $picture"
+      rm -f "$ready"
+      touch "$shot-$sight.done"
+    done
+    sleep 0.1
+  done
+  rc=0
+  wait "$wine_pid" || rc=$?
+  stop_x
 
-[ -e "$report" ] && cp "$report" "$out/smoke-report.txt"
-if [ ! -e "$report" ]; then
-  echo "smoke: no report (exit code $rc)"; cat "$work/wine.log"; exit 1
-fi
-cat "$report"
-[ -e "$out/smoke.png" ] && echo "smoke: screenshot $out/smoke.png"
-last=$(tail -1 "$report")
-if [ "$rc" != 0 ] || ! [[ $last =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
-  echo "smoke: failed (exit code $rc)"
-  exit 1
-fi
+  if [ ! -e "$report" ]; then
+    echo "smoke: no report (exit code $rc)"; cat "$work/wine.log"; status=1; continue
+  fi
+  cp "$report" "$out/$name-report.txt"
+  cat "$report"
+  last=$(tail -1 "$report")
+  if [ "$rc" != 0 ] || ! [[ $last =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
+    echo "smoke: failed on $size (exit code $rc)"
+    status=1
+  fi
+done
+exit $status

@@ -135,7 +135,8 @@ struct SmokeRun::State {
     bool AddGraph(Host& main, std::optional<std::wstring> answer);
     void Settle(Host& main);
     void RunModalCommand(Host& main, UINT id, std::function<void(HWND)> inspector);
-    void WaitForScreenshot();
+    void WaitForScreenshot(const std::wstring& name);
+    void CheckAboutBoxOverTheEmptyWindow(Host& main);
     void CheckSpecialFiles();
     void CheckSlowLoadCancelled(Host& main);
 
@@ -420,14 +421,15 @@ void SmokeRun::State::CheckScreenMatches(Host& main, const std::string& when)
     Check(differ == 0, "window shows the painted pixels " + when, std::to_string(differ) + " pixels differ");
 }
 
-void SmokeRun::State::WaitForScreenshot()
+void SmokeRun::State::WaitForScreenshot(const std::wstring& name)
 {
     if (shotFlag.empty())
         return;
-    if (HANDLE f = CreateFileW((shotFlag + L".ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::wstring flag = shotFlag + L"-" + name;
+    if (HANDLE f = CreateFileW((flag + L".ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         f != INVALID_HANDLE_VALUE)
         CloseHandle(f);
-    for (int i = 0; i < 300 && !FileExists(shotFlag + L".done"); ++i)
+    for (int i = 0; i < 300 && !FileExists(flag + L".done"); ++i)
         Sleep(100);
 }
 
@@ -496,6 +498,31 @@ void SmokeRun::State::CheckSlowLoadCancelled(Host& main)
           "Escape cancels the slow load and changes nothing");
 }
 
+// Centred over the short empty window at the top of the screen, the About box
+// would hang above it, caption and close box out of reach: it must lie inside
+// the work area of its monitor.
+void SmokeRun::State::CheckAboutBoxOverTheEmptyWindow(Host& main)
+{
+    RECT box{}, owner{}, work{};
+    RunModalCommand(main, ID_APP_ABOUT, [&](HWND about) {
+        GetWindowRect(about, &box);
+        GetWindowRect(main.Window(), &owner);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(main.Window(), MONITOR_DEFAULTTONEAREST), &monitor);
+        work = monitor.rcWork;
+        RedrawWindow(about, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        WaitForScreenshot(L"about");
+    });
+    const bool inside = box.right > box.left && box.left >= work.left && box.top >= work.top &&
+                        box.right <= work.right && box.bottom <= work.bottom;
+    const bool centredAcross = std::abs((box.left + box.right) - (owner.left + owner.right)) <= 2;
+    Check(inside && centredAcross, "About box over the empty window lies inside the work area, centred across it",
+          "box " + std::to_string(box.left) + "," + std::to_string(box.top) + "-" + std::to_string(box.right) + "," +
+              std::to_string(box.bottom) + ", work area " + std::to_string(work.left) + "," +
+              std::to_string(work.top) + "-" + std::to_string(work.right) + "," + std::to_string(work.bottom));
+}
+
 void SmokeRun::State::Run(Host& main)
 {
     mainWindow = main.Window();
@@ -503,6 +530,7 @@ void SmokeRun::State::Run(Host& main)
     Settle(main);
     CheckWindow(main);
     CheckScreenMatches(main, "(empty)");
+    CheckAboutBoxOverTheEmptyWindow(main);
     CheckFont();
 
     // The manifest took effect: common controls 6 come from the side-by-side
@@ -595,7 +623,7 @@ void SmokeRun::State::Run(Host& main)
     Settle(main);
     Check(Snapshot(main.ClientSurface()) == plotPixels, "release removes the readout");
 
-    WaitForScreenshot();
+    WaitForScreenshot(L"plot");
 
     // Moved away, the window returns to the top centre with its next paint;
     // minimised and restored, it shows the same plot again.

@@ -1,0 +1,523 @@
+// The Qt viewer on a real X server under a real window manager (openbox), as
+// tests/app/real_display.sh starts them: what only a real desktop shows. The
+// window manager's frame, its paints when a window is restored or uncovered,
+// real double clicks, the file dialog's writes, and desktop scaling. The
+// viewer runs in this process (its start-up routine, its window, the Qt
+// backend); the user's input comes through the X server from xdotool, and what
+// is on the screen is read back from the X server (xwininfo, xprop, import).
+//
+// Environment, set by the script: LUMVEX_REAL_OUT, a folder for screenshots
+// and scratch files; HOME and XDG_CONFIG_HOME, fresh and empty.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QMouseEvent>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "app/lumvex_app.h"
+#include "app/lumvex_dlg.h"
+#include "platform/qt/qt_backend.h"
+#include "res/resource.h"
+
+namespace fs = std::filesystem;
+
+namespace lumvex::testing {
+namespace {
+
+fs::path g_out;
+
+// Lets the event loop run until `done` holds or the time is up; the machine
+// may be loaded, so every wait is a poll with a generous limit.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 15000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void Pump(int ms) { WaitFor([] { return false; }, ms); }
+
+// Standard output of a shell command.
+std::string Run(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+void XDo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    int Right() const { return x + w; }
+    int Bottom() const { return y + h; }
+    friend bool operator==(Rect, Rect) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, Rect r)
+{
+    return os << r.x << "," << r.y << " " << r.w << "x" << r.h;
+}
+
+int Field(const std::string& text, const std::string& name)
+{
+    std::smatch m;
+    if (std::regex_search(text, m, std::regex(name + R"(:\s*(-?\d+))")))
+        return std::stoi(m[1]);
+    return -1;
+}
+
+// A window as the X server has it: the client area in screen pixels.
+Rect ClientOnScreen(WId window)
+{
+    const std::string info = Run("xwininfo -id " + std::to_string(window) + " 2>/dev/null");
+    return {Field(info, "Absolute upper-left X"), Field(info, "Absolute upper-left Y"), Field(info, "Width"),
+            Field(info, "Height")};
+}
+
+// The whole window with the frame the window manager put around it, from the
+// extents it publishes (left, right, top, bottom); the client alone without one.
+Rect FrameOnScreen(WId window)
+{
+    const Rect c = ClientOnScreen(window);
+    const std::string text = Run("xprop -id " + std::to_string(window) + " _NET_FRAME_EXTENTS 2>/dev/null");
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(R"(=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))")))
+        return c;
+    const int left = std::stoi(m[1]), right = std::stoi(m[2]), top = std::stoi(m[3]), bottom = std::stoi(m[4]);
+    return {c.x - left, c.y - top, c.w + left + right, c.h + top + bottom};
+}
+
+Rect ScreenSize()
+{
+    const std::string info = Run("xwininfo -root 2>/dev/null");
+    return {0, 0, Field(info, "Width"), Field(info, "Height")};
+}
+
+QImage Screenshot(const std::string& name = "last-screen")
+{
+    const fs::path file = g_out / (name + ".png");
+    Run("import -window root '" + file.string() + "' 2>/dev/null");
+    return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+}
+
+QWidget* MainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == platform::qt::kMainWindowName && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QWidget* Client(QWidget* top) { return top->findChild<QWidget*>(platform::qt::kClientName); }
+
+// The client area's top-left on the screen, in screen pixels.
+QPoint ClientCorner(QWidget* top)
+{
+    const Rect r = ClientOnScreen(top->winId());
+    return {r.x, r.y + static_cast<int>(std::lround(Client(top)->y() * top->devicePixelRatioF()))};
+}
+
+// True when the screen shows the canvas's top-left part in the client area,
+// each canvas pixel as a scale x scale block (a whole scale).
+bool ScreenShowsCanvas(const CLumvexDlg& dlg, QWidget* top, const QImage& screen, std::string& why)
+{
+    const int scale = static_cast<int>(std::lround(top->devicePixelRatioF()));
+    const QPoint corner = ClientCorner(top);
+    for (int y = 0; y < dlg.m_canvasHeight * scale; ++y) {
+        for (int x = 0; x < dlg.m_canvasWidth * scale; ++x) {
+            const QPoint p = corner + QPoint(x, y);
+            if (!screen.rect().contains(p)) {
+                why = "client pixel " + std::to_string(x) + "," + std::to_string(y) + " is off the screen";
+                return false;
+            }
+            const uint32_t want = dlg.m_memDC->PixelAt(x / scale, y / scale) & 0xFFFFFFu;
+            const uint32_t got = screen.pixel(p) & 0xFFFFFFu;
+            if (want != got) {
+                char text[120];
+                std::snprintf(text, sizeof text, "client pixel %d,%d is %06x, the canvas %06x", x, y, got, want);
+                why = text;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ShowsCanvasSoon(const CLumvexDlg& dlg, QWidget* top, std::string& why, int timeoutMs = 15000)
+{
+    return WaitFor([&] { return ScreenShowsCanvas(dlg, top, Screenshot(), why); }, timeoutMs);
+}
+
+// The window at the top centre of the screen, frame included.
+bool AtTopCentre(QWidget* top)
+{
+    const Rect f = FrameOnScreen(top->winId());
+    const Rect s = ScreenSize();
+    return f.y == 0 && std::abs(f.x - (s.w - f.w) / 2) <= 1;
+}
+
+// The frame is known to the viewer once the window manager has published it.
+bool FrameKnown(QWidget* top)
+{
+    return Run("xprop -id " + std::to_string(top->winId()) + " _NET_FRAME_EXTENTS 2>/dev/null").find('=') !=
+               std::string::npos &&
+           top->frameGeometry() != top->geometry();
+}
+
+void Choose(const fs::path& file)
+{
+    platform::qt::SetFileChooser([file](QWidget*, const auto&) {
+        return std::optional<platform::FileChoice>(platform::FileChoice{file, file.filename().u16string()});
+    });
+}
+
+void AddGraph(QWidget* top, const fs::path& file)
+{
+    Choose(file);
+    top->findChild<QAction*>(QStringLiteral("command-%1").arg(ID_ADD_GRAPH))->trigger();
+    platform::qt::SetFileChooser({});
+}
+
+// Runs the viewer's start-up routine; `script` drives the open window, which
+// is closed afterwards however the script ended.
+void RunViewer(const std::function<void(CLumvexDlg&, QWidget*)>& script)
+{
+    CLumvexApp app;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        QWidget* top = nullptr;
+        const bool shown = WaitFor([&] { return (top = MainWindow()) != nullptr && FrameKnown(top); });
+        EXPECT_TRUE(shown) << "the window was not shown under the window manager";
+        if (shown) {
+            auto& dlg = static_cast<CLumvexDlg&>(*app.m_pMainWnd);
+            EXPECT_TRUE(WaitFor([&] { return AtTopCentre(top); })) << FrameOnScreen(top->winId());
+            script(dlg, top);
+        }
+        app.m_pMainWnd->EndDialog(platform::kIdCancel);
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(ran);
+}
+
+fs::path Samples() { return fs::path(LUMVEX_SOURCE_DIR) / "samples"; }
+
+// ---------------------------------------------------------------------------
+
+// A keyed recording of three points, from `from` down to `to`.
+fs::path Recording(const std::string& name, const std::u16string& from, const std::u16string& to)
+{
+    const fs::path path = g_out / name;
+    std::ofstream out(path, std::ios::binary);
+    const std::u16string text = u"\uFEFFU_0=" + from + u"\r\nU_3600=8,0\r\nU_7200=" + to + u"\r\n";
+    out.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * 2));
+    return path;
+}
+
+// The window has taken the size the viewer gave it, in screen pixels. At a
+// fractional scale the window manager keeps to the size steps the toolkit
+// gives it (the scale rounded), so a size may come out a screen pixel short.
+bool Settled(const CLumvexDlg& dlg, QWidget* top)
+{
+    const double scale = top->devicePixelRatioF();
+    const long slack = std::lround(scale) - 1;
+    const Rect c = ClientOnScreen(top->winId());
+    return std::abs(c.w - std::lround(dlg.m_canvasWidth * scale)) <= slack &&
+           std::abs(c.h - std::lround((dlg.m_menuHeight + dlg.m_canvasHeight) * scale)) <= slack && AtTopCentre(top);
+}
+
+TEST(RealDesktop, TheTallestPlotFitsTheScreenFrameIncluded)
+{
+    RunViewer([&](CLumvexDlg& dlg, QWidget* top) {
+        const Rect screen = ScreenSize();
+        // The viewer counts the frame the window manager reported: the tallest
+        // plot it allows makes the whole window exactly as tall as the screen.
+        const Rect frame = FrameOnScreen(top->winId());
+        const Rect client = ClientOnScreen(top->winId());
+        EXPECT_EQ(2 * dlg.m_frameHeight + dlg.m_captionHeight, frame.h - client.h);
+        EXPECT_GE(2 * dlg.m_frameWidth, frame.w - client.w);
+        EXPECT_EQ(dlg.m_maxPlotHeight + 30 + dlg.m_menuHeight + frame.h - client.h, screen.h);
+
+        struct Case {
+            const char* what;
+            fs::path file;
+        };
+        const Case cases[] = {
+            // Without the frame counted, 13.1 V to 3.0 V got a plot 10 pixels
+            // taller than the screen left, and its time labels fell off the bottom.
+            {"13.1 V to 3.0 V", Recording("tall-13.1.raz", u"13,1", u"3,0")},
+            // The tallest plot the screen leaves room for.
+            {"12.99 V to 3.0 V", Recording("tall-12.99.raz", u"12,99", u"3,0")},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            top->findChild<QAction*>(QStringLiteral("command-%1").arg(ID_DELETE_ALL))->trigger();
+            AddGraph(top, c.file);
+            ASSERT_EQ(dlg.m_graphCount, 1);
+            EXPECT_TRUE(WaitFor([&] { return Settled(dlg, top); })) << ClientOnScreen(top->winId());
+            const Rect f = FrameOnScreen(top->winId());
+            EXPECT_GE(f.x, 0) << f;
+            EXPECT_GE(f.y, 0) << f;
+            EXPECT_LE(f.Right(), screen.w) << f;
+            EXPECT_LE(f.Bottom(), screen.h) << f;
+            // All of the plot is on the screen, the time labels at its foot included.
+            std::string why;
+            EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+        }
+        EXPECT_GT(dlg.m_plotHeight, screen.h * 9 / 10);
+        Screenshot("openbox-100-tallest-plot");
+    });
+}
+
+TEST(RealDesktop, PaintsAfterADragBringTheWindowBackToTheTopCentre)
+{
+    RunViewer([&](CLumvexDlg& dlg, QWidget* top) {
+        AddGraph(top, Samples() / "li-ion-discharge.raz");
+        ASSERT_TRUE(WaitFor([&] { return Settled(dlg, top); }));
+        const Rect home = FrameOnScreen(top->winId());
+        const std::string id = std::to_string(top->winId());
+
+        // The user drags the window down by its title bar; nothing paints it, so
+        // it stays there.
+        auto dragAway = [&] {
+            const Rect f = FrameOnScreen(top->winId());
+            const int x = f.x + f.w / 2, y = f.y + 8;
+            XDo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.1 mousemove " +
+                std::to_string(x + 40) + " " + std::to_string(y + 150) + " sleep 0.1 mousemove " +
+                std::to_string(x + 80) + " " + std::to_string(y + 300) + " sleep 0.1 mouseup 1");
+            return WaitFor([&] { return FrameOnScreen(top->winId()).y >= 250; });
+        };
+        struct Case {
+            const char* what;
+            std::function<void()> hideAndShow;
+        };
+        QWidget cover;
+        const Case cases[] = {
+            {"minimised and restored",
+             [&] {
+                 XDo("windowminimize " + id);
+                 EXPECT_TRUE(WaitFor([&] { return top->isMinimized(); }));
+                 XDo("windowactivate " + id);
+             }},
+            {"covered and uncovered",
+             [&] {
+                 const Rect f = FrameOnScreen(top->winId());
+                 cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+                 cover.setGeometry(f.x, f.y, f.w, f.h);
+                 cover.show();
+                 EXPECT_TRUE(WaitFor([&] { return ClientOnScreen(cover.winId()).y == f.y; }));
+                 Pump(300);
+                 cover.hide();
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(dragAway()) << FrameOnScreen(top->winId());
+            Pump(300);
+            EXPECT_GE(FrameOnScreen(top->winId()).y, 250) << "moved back without a paint";
+            c.hideAndShow();
+            // The paint that shows it again puts it back where it belongs.
+            EXPECT_TRUE(WaitFor([&] { return FrameOnScreen(top->winId()) == home; })) << FrameOnScreen(top->winId());
+            std::string why;
+            EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+        }
+    });
+}
+
+TEST(RealDesktop, TheSecondPressOfADoubleClickShowsNoReadout)
+{
+    RunViewer([&](CLumvexDlg& dlg, QWidget* top) {
+        AddGraph(top, Samples() / "nimh-cell.raz");
+        std::string why;
+        ASSERT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+        int doubleClicks = 0, presses = 0;
+        struct Counter : QObject {
+            int* doubles;
+            int* presses;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                *doubles += e->type() == QEvent::MouseButtonDblClick;
+                *presses += e->type() == QEvent::MouseButtonPress;
+                return false;
+            }
+        } counter;
+        counter.doubles = &doubleClicks;
+        counter.presses = &presses;
+        Client(top)->installEventFilter(&counter);
+        const QPoint at = ClientCorner(top) + QPoint(300, 60) * top->devicePixelRatioF();
+        const std::string where = std::to_string(at.x()) + " " + std::to_string(at.y());
+
+        // A click, and at once the second press, held.
+        XDo("mousemove " + where + " click 1 mousedown 1");
+        ASSERT_TRUE(WaitFor([&] { return doubleClicks == 1; })) << presses << " presses, no double click";
+        Pump(300);
+        EXPECT_EQ(dlg.m_cursorShown, 0);
+        EXPECT_TRUE(ScreenShowsCanvas(dlg, top, Screenshot(), why)) << why;
+        XDo("mouseup 1");
+
+        // A single press, well after, shows it.
+        Pump(1000);
+        XDo("mousedown 1");
+        EXPECT_TRUE(WaitFor([&] { return dlg.m_cursorShown == 1; }));
+        EXPECT_TRUE(WaitFor([&] { return !ScreenShowsCanvas(dlg, top, Screenshot(), why); }))
+            << "the readout of a single press never showed";
+        XDo("mouseup 1");
+        EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+        Client(top)->removeEventFilter(&counter);
+    });
+}
+
+// Every file under `dir`, as a list to print.
+std::string FilesUnder(const fs::path& dir)
+{
+    std::string list;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        list += it->path().string() + "\n";
+    return list;
+}
+
+TEST(RealDesktop, TheFileDialogKeepsNothingOnDisk)
+{
+    const char* home = std::getenv("HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(home != nullptr && config != nullptr);
+    ASSERT_EQ(FilesUnder(home), "") << "HOME is not fresh";
+    RunViewer([&](CLumvexDlg& dlg, QWidget* top) {
+        // The toolkit's own dialog: the user goes to the samples folder, looks,
+        // and cancels.
+        platform::qt::SetFileChooser({});
+        bool visited = false, closed = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible() || visited)
+                return;
+            visited = true;
+            poll.stop();
+            const std::string id = std::to_string(dialog->winId());
+            EXPECT_TRUE(WaitFor([&] { return FrameKnown(dialog); }));
+            XDo("windowactivate --sync " + id);
+            XDo("type --delay 10 '" + Samples().string() + "/'");
+            XDo("key Return");
+            EXPECT_TRUE(WaitFor([&] { return fs::path(dialog->directory().absolutePath().toStdString()) == Samples(); }))
+                << dialog->directory().absolutePath().toStdString();
+            // The first Escape may only close the name box's completion list.
+            for (int i = 0; i < 3 && !closed; ++i) {
+                XDo("key Escape");
+                closed = WaitFor([&] { return !dialog->isVisible(); }, 3000);
+            }
+            if (!closed)
+                dialog->reject();  // never hang the run
+        });
+        poll.start();
+        // Whatever happens, the dialog does not outlive a minute.
+        QTimer::singleShot(60000, top, [] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        top->findChild<QAction*>(QStringLiteral("command-%1").arg(ID_ADD_GRAPH))->trigger();
+        EXPECT_TRUE(visited) << "no file dialog opened";
+        EXPECT_TRUE(closed) << "Escape did not cancel the file dialog";
+        EXPECT_EQ(dlg.m_graphCount, 0);
+        Pump(500);
+        EXPECT_EQ(FilesUnder(home), "");
+        EXPECT_EQ(FilesUnder(config), "");
+    });
+    // The toolkit saves dialog state on its way out, too.
+    EXPECT_EQ(FilesUnder(home), "");
+}
+
+// Run with QT_SCALE_FACTOR set: the window laid out as at 100 % in logical
+// pixels, the canvas shown enlarged without smoothing, everything on screen.
+TEST(ScaledDesktop, TheWindowIsLaidOutAsAt100PercentAndTheCanvasEnlarged)
+{
+    RunViewer([&](CLumvexDlg& dlg, QWidget* top) {
+        const double scale = top->devicePixelRatioF();
+        ASSERT_GT(scale, 1.0) << "not a scaled desktop";
+        const bool whole = std::abs(scale - std::lround(scale)) < 1e-9;
+        AddGraph(top, Samples() / "nimh-cell.raz");
+        // Screen pixels: the whole window the scale times as large as the
+        // logical one, which is laid out as at 100 %.
+        ASSERT_TRUE(WaitFor([&] { return Settled(dlg, top); }))
+            << ClientOnScreen(top->winId()) << " logical " << top->width() << "x" << top->height() << " canvas "
+            << dlg.m_canvasWidth << "x" << dlg.m_canvasHeight << " frame " << dlg.m_frameWidth << " "
+            << dlg.m_frameHeight << " " << dlg.m_captionHeight << " at " << FrameOnScreen(top->winId());
+        EXPECT_EQ(Client(top)->size(), QSize(dlg.m_canvasWidth, dlg.m_canvasHeight));
+        const int slack = whole ? 0 : 1;
+        EXPECT_NEAR(top->width(), dlg.m_canvasWidth, slack);
+        EXPECT_NEAR(top->height(), dlg.m_menuHeight + dlg.m_canvasHeight, slack);
+        const Rect screen = ScreenSize();
+        const Rect f = FrameOnScreen(top->winId());
+        EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.Right() <= screen.w && f.Bottom() <= screen.h) << f;
+
+        std::string why;
+        if (whole) {
+            // Each canvas pixel an exact block.
+            EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+        } else {
+            // A fractional scale: blocks of uneven size, but no colour the
+            // canvas does not have (no smoothing).
+            std::set<uint32_t> canvasColours;
+            for (int y = 0; y < dlg.m_canvasHeight; ++y)
+                for (int x = 0; x < dlg.m_canvasWidth; ++x)
+                    canvasColours.insert(dlg.m_memDC->PixelAt(x, y) & 0xFFFFFFu);
+            Pump(500);
+            const QImage shot = Screenshot();
+            const QPoint corner = ClientCorner(top);
+            int stray = 0;
+            for (int y = 2; y < std::lround(dlg.m_canvasHeight * scale) - 2; ++y)
+                for (int x = 2; x < std::lround(dlg.m_canvasWidth * scale) - 2; ++x)
+                    stray += canvasColours.count(shot.pixel(corner + QPoint(x, y)) & 0xFFFFFFu) == 0;
+            EXPECT_EQ(stray, 0) << "screen pixels in colours the canvas does not have";
+        }
+        Screenshot("openbox-" + std::to_string(std::lround(scale * 100)) + "-scaled");
+    });
+}
+
+}  // namespace
+}  // namespace lumvex::testing
+
+int main(int argc, char** argv)
+{
+    const char* out = std::getenv("LUMVEX_REAL_OUT");
+    if (out == nullptr) {
+        std::fprintf(stderr, "run through real_display.sh (LUMVEX_REAL_OUT is not set)\n");
+        return 2;
+    }
+    lumvex::testing::g_out = out;
+    fs::create_directories(lumvex::testing::g_out);
+    lumvex::platform::qt::PrepareEnvironment();
+    QApplication qapp(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
