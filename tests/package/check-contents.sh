@@ -49,8 +49,10 @@ for bin in lumvex lumvex-plot; do
   done
 done
 need[$(fc-match -f '%{file}' Arial)]="the plot's text"
+# awk reads every line: head would leave dpkg-query writing into a closed
+# pipe, and under pipefail its SIGPIPE fails the check now and then.
 for pattern in '*/qt6/plugins/platforms/libqxcb.so' '*/qt6/translations/qtbase_ru.qm'; do
-  need[$(dpkg-query -S "$pattern" | head -n1 | cut -d' ' -f2)]="the viewer"
+  need[$(dpkg-query -S "$pattern" | awk 'NR == 1 { print $2 }')]="the viewer"
 done
 # One query for all (each costs a pass over dpkg's file lists): a library
 # found under /lib may be registered under /usr/lib.
