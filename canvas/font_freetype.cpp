@@ -1,4 +1,5 @@
-// CreateFont for Linux: fontconfig picks the face, FreeType hints and renders.
+// CreateFont for Linux: fontconfig picks the face (or the program names it
+// beforehand, see font_lookup.h), FreeType hints and renders.
 //
 // The size follows Windows' rule for a positive cell height: the em is the cell
 // height scaled by unitsPerEm / (winAscent + winDescent), rounded to whole
@@ -11,13 +12,18 @@
 #include FT_MODULE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
+#include "canvas/font_lookup.h"
 #include "canvas/surface.h"
 
 namespace lumvex::canvas {
@@ -105,6 +111,8 @@ public:
 
     std::mutex& Mutex() { return mutex_; }
 
+    friend std::optional<FaceFile> lumvex::canvas::LookUpFace(std::u16string_view family, bool bold);
+
     // Caller holds the mutex.
     const Glyph& GlyphFor(SizedFace& sf, char32_t c)
     {
@@ -133,12 +141,13 @@ private:
 
     std::shared_ptr<const Font> Make(std::u16string_view face, int cellHeight, bool bold)
     {
-        std::string file;
-        int index = 0;
-        if (!Match(face, bold, file, index)) return nullptr;
-        auto [it, fresh] = files_.try_emplace({file, index}, nullptr);
-        if (fresh && FT_New_Face(library_, file.c_str(), index, &it->second) != 0) it->second = nullptr;
-        FT_Face ftFace = it->second;
+        const std::optional<FaceFile> found = ResolveFace(face, bold);
+        if (!found) return nullptr;
+        const std::string& file = found->path;
+        const int index = found->index;
+        auto [it, fresh] = files_.try_emplace({file, index});
+        if (fresh && FT_New_Face(library_, file.c_str(), index, &it->second.face) != 0) it->second.face = nullptr;
+        FT_Face ftFace = it->second.face;
         if (!ftFace || !FT_IS_SCALABLE(ftFace)) return nullptr;
 
         int upem = ftFace->units_per_EM;
@@ -165,11 +174,17 @@ private:
         auto& sized = sizes_[{file, index, ppem}];
         if (!sized) {
             // FreeType keeps one active size per face object, so each pixel
-            // size gets its own face object.
+            // size gets its own face object; the first takes the one opened
+            // above (the metrics read from it do not depend on its size).
             FT_Face own = nullptr;
-            if (FT_New_Face(library_, file.c_str(), index, &own) != 0) return nullptr;
+            if (!it->second.sized) {
+                own = ftFace;
+                it->second.sized = true;
+            } else if (FT_New_Face(library_, file.c_str(), index, &own) != 0) {
+                return nullptr;
+            }
             if (FT_Set_Pixel_Sizes(own, 0, FT_UInt(ppem)) != 0) {
-                FT_Done_Face(own);
+                if (own != ftFace) FT_Done_Face(own);
                 return nullptr;
             }
             sized = std::make_unique<SizedFace>();
@@ -250,7 +265,13 @@ private:
 
     std::mutex mutex_;
     FT_Library library_ = nullptr;
-    std::map<std::pair<std::string, int>, FT_Face> files_;
+    // A face file opened once for its metrics; its face object then serves
+    // the first pixel size asked of it.
+    struct FileFace {
+        FT_Face face = nullptr;
+        bool sized = false;
+    };
+    std::map<std::pair<std::string, int>, FileFace> files_;
     std::map<std::tuple<std::string, int, int>, std::unique_ptr<SizedFace>> sizes_;
     std::map<std::tuple<std::u16string, int, bool>, std::shared_ptr<const Font>> fonts_;
 };
@@ -295,7 +316,58 @@ void FreeTypeFont::Draw(Surface& target, int x, int y, std::u16string_view text)
     });
 }
 
+// Faces named beforehand, with the size their file had then.
+struct Known {
+    std::u16string family;
+    bool bold;
+    FaceFile file;
+    uint64_t size;
+};
+
+std::mutex knownMutex;
+std::vector<Known>& KnownFaces()
+{
+    static std::vector<Known>* faces = new std::vector<Known>;  // outlives every drawing thread
+    return *faces;
+}
+
 }  // namespace
+
+std::optional<FaceFile> LookUpFace(std::u16string_view family, bool bold)
+{
+    FaceFile found;
+    if (!FontEngine::Match(family, bold, found.path, found.index)) return std::nullopt;
+    return found;
+}
+
+void SetKnownFace(const KnownFace& face)
+{
+    std::lock_guard lock(knownMutex);
+    Known entry{std::u16string(face.family), face.bold, {std::string(face.path), face.index}, face.size};
+    for (Known& k : KnownFaces())
+        if (k.family == entry.family && k.bold == entry.bold) {
+            k = std::move(entry);
+            return;
+        }
+    KnownFaces().push_back(std::move(entry));
+}
+
+std::optional<FaceFile> ResolveFace(std::u16string_view family, bool bold)
+{
+    {
+        std::lock_guard lock(knownMutex);
+        for (const Known& k : KnownFaces()) {
+            if (k.family != family || k.bold != bold) continue;
+            // The file as it was named: still there, still a regular file, still
+            // of that size (an updated font package rarely keeps the size).
+            struct stat st;
+            if (::stat(k.file.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == k.size)
+                return k.file;
+            break;
+        }
+    }
+    return LookUpFace(family, bold);
+}
 
 std::shared_ptr<const Font> CreateFont(std::u16string_view face, int cellHeight, int weight)
 {

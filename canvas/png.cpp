@@ -1,16 +1,28 @@
-// PNG output through libpng: no time stamp or text chunks and fixed
-// compression settings, so the same pixels always give the same bytes.
+// PNG output: no time stamp or text chunks and fixed compression settings, so
+// the same pixels always give the same bytes, on any machine with the same zlib.
 // A picture of at most 256 colours (the plot's white, black, text greys and
 // curve colours) becomes an 8-bit palette image, a third of the RGB bytes to
 // compress; any other picture 8-bit RGB.
-#include <png.h>
+//
+// The scan lines are cut into parts of about kPartBytes, a count that depends
+// on the picture's size alone. Each part is indexed and deflated on its own,
+// on as many cores as there are (pigz's way: a part starts from the 32 KiB
+// before it as its dictionary and ends on a byte boundary), and the parts'
+// streams are one zlib stream. A single core makes the same bytes, one part
+// after another.
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <barrier>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "canvas/surface.h"
 
@@ -19,12 +31,18 @@ namespace lumvex::canvas {
 namespace {
 
 // Measured on the export of five dense 30000-point curves (1914 x 990): deflate
-// at level 1 takes 6 ms and gives 73 KB; its run-length mode 7 ms and 109 KB,
-// level 2 or the "up" filter a few KB less for more time. Palette rows stay
-// unfiltered; RGB rows go through the "sub" filter (36 KB for a plain
-// 1914 x 1000 plot against 55 KB unfiltered).
+// at level 1 takes 3.6 ms of one core and gives 72 KB; its run-length mode
+// 3.9 ms and 104 KB, level 2 a few KB less for as much time, libdeflate (1.14)
+// at level 1 5.2 ms. Palette rows stay unfiltered; RGB rows go through the
+// "sub" filter (36 KB for a plain 1914 x 1000 plot against 55 KB unfiltered).
 constexpr int kCompressionLevel = 1;
-constexpr size_t kChunkBytes = 256 * 1024;
+constexpr int kWindowBits = 15;
+constexpr size_t kWindowBytes = size_t{1} << kWindowBits;
+constexpr int kMemLevel = 8;
+// Four parts for the plot of a 1920-pixel screen: two cores stay busy to the end.
+constexpr size_t kPartBytes = 512 * 1024;
+constexpr size_t kChunkBytes = 256 * 1024;  // the most data one IDAT chunk holds
+constexpr size_t kSpareRoom = 64 * 1024;    // deflated room of a part beyond an eighth of its lines
 
 // The encoded bytes go to memory or to a file.
 struct Sink {
@@ -42,18 +60,19 @@ struct Sink {
     }
 };
 
-// The picture as palette indices, one byte a pixel. The colours go to a palette in the order they first occur (row by row), so the
-// palette depends on the pixels alone; false when there are more than 256.
+// Palette indices of some rows, one byte a pixel. The colours go to the
+// palette in the order they first occur (row by row); false when there are
+// more than 256.
 class Indexer {
 public:
-    bool Run(const Surface& surface, int width, int height, std::vector<uint8_t>& lines)
+    // Rows [y0, y1) into `out`, each after its filter byte (0: none).
+    bool Run(const Surface& surface, int width, int y0, int y1, uint8_t* out)
     {
-        lines.resize(size_t(width) * size_t(height));
-        uint8_t* out = lines.data();
-        Pixel32 last = surface.Bits()[0];
+        Pixel32 last = surface.Bits()[size_t(y0) * size_t(surface.Stride())];
         int lastIndex = Lookup(last);
-        for (int y = 0; y < height; ++y) {
+        for (int y = y0; y < y1; ++y) {
             const Pixel32* src = surface.Bits() + size_t(y) * size_t(surface.Stride());
+            *out++ = 0;
             int x = 0;
             while (x < width) {
                 // Runs of the last colour four pixels at a time: most of a plot is white.
@@ -81,13 +100,10 @@ public:
         return true;
     }
 
-    // Red, green, blue of each entry.
-    const std::vector<uint8_t>& Palette() const { return palette_; }
+    // The colours in the order they were met.
+    const std::vector<Pixel32>& Colours() const { return colours_; }
 
-private:
-    // Open addressing; 1024 slots keep 256 colours at most a quarter full.
-    static constexpr unsigned kSlots = 1024;
-
+    // Index of `p`, given one when it is new; -1 past 256 colours.
     int Lookup(Pixel32 p)
     {
         unsigned h = (p * 0x9E3779B1u) >> 22;
@@ -95,13 +111,16 @@ private:
             if (index_[h] < 0) break;
             if (key_[h] == p) return index_[h];
         }
-        const size_t count = palette_.size() / 3;
-        if (count == 256) return -1;
+        if (colours_.size() == 256) return -1;
         key_[h] = p;
-        index_[h] = int16_t(count);
-        palette_.insert(palette_.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        index_[h] = int16_t(colours_.size());
+        colours_.push_back(p);
         return index_[h];
     }
+
+private:
+    // Open addressing; 1024 slots keep 256 colours at most a quarter full.
+    static constexpr unsigned kSlots = 1024;
 
     std::array<Pixel32, kSlots> key_{};
     std::array<int16_t, kSlots> index_ = [] {
@@ -109,85 +128,308 @@ private:
         a.fill(-1);
         return a;
     }();
-    std::vector<uint8_t> palette_;
+    std::vector<Pixel32> colours_;
 };
 
-// The picture as 8-bit RGB, three bytes a pixel.
-void RgbLines(const Surface& surface, int width, int height, std::vector<uint8_t>& lines)
+// Rows [y0, y1) as 8-bit RGB under the "sub" filter: each byte less the same
+// channel of the pixel before it, which turns flat runs into zeros.
+void RgbLines(const Surface& surface, int width, int y0, int y1, uint8_t* out)
 {
-    lines.resize(size_t(width) * 3 * size_t(height));
-    uint8_t* out = lines.data();
-    for (int y = 0; y < height; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const Pixel32* src = surface.Bits() + size_t(y) * size_t(surface.Stride());
+        *out++ = 1;
+        Pixel32 before = 0;
         for (int x = 0; x < width; ++x) {
-            *out++ = uint8_t(src[x] >> 16);
-            *out++ = uint8_t(src[x] >> 8);
-            *out++ = uint8_t(src[x]);
+            const Pixel32 p = src[x];
+            *out++ = uint8_t((p >> 16) - (before >> 16));
+            *out++ = uint8_t((p >> 8) - (before >> 8));
+            *out++ = uint8_t(p - before);
+            before = p;
         }
     }
 }
 
-void WriteBytes(png_structp png, png_bytep data, size_t length)
+// zlib's working memory, carved from a block the encoder gives it; more, should
+// zlib ever ask for it, comes from the heap.
+class Arena {
+public:
+    static constexpr size_t kBytes = 320 * 1024;  // deflate at these settings asks for about 262 KiB
+
+    explicit Arena(uint8_t* block) : block_(block) {}
+
+    static void* Alloc(void* opaque, uInt items, uInt size)
+    {
+        auto* arena = static_cast<Arena*>(opaque);
+        const size_t bytes = (size_t(items) * size + 15) & ~size_t{15};
+        if (arena->used_ + bytes <= kBytes) {
+            void* p = arena->block_ + arena->used_;
+            arena->used_ += bytes;
+            return p;
+        }
+        return std::calloc(items, size);
+    }
+
+    static void Free(void* opaque, void* p)
+    {
+        auto* arena = static_cast<Arena*>(opaque);
+        if (p < arena->block_ || p >= arena->block_ + kBytes) std::free(p);
+    }
+
+private:
+    uint8_t* block_;
+    size_t used_ = 0;
+};
+
+// One part of the scan lines and what became of it.
+struct Part {
+    int y0 = 0, y1 = 0;
+    Indexer indexer;
+    bool paletteFits = true;
+    std::array<uint8_t, 256> toGlobal{};  // local palette index to the picture's
+    uint8_t* deflated = nullptr;  // in the encoder's block, or in `spill`
+    size_t room = 0;
+    size_t deflatedBytes = 0;
+    std::unique_ptr<uint8_t[]> spill;  // for a part that does not shrink to its room
+    uLong adler = 1;
+    bool ok = true;
+};
+
+// One worker's deflate stream, reset for each part it takes.
+class Deflater {
+public:
+    explicit Deflater(uint8_t* arena) : arena_(arena)
+    {
+        stream_.zalloc = Arena::Alloc;
+        stream_.zfree = Arena::Free;
+        stream_.opaque = &arena_;
+        ready_ = deflateInit2(&stream_, kCompressionLevel, Z_DEFLATED, -kWindowBits, kMemLevel,
+                              Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater()
+    {
+        if (ready_) deflateEnd(&stream_);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The most a part of `bytes` can become, its closing flush included.
+    static size_t Bound(size_t bytes) { return deflateBound(nullptr, uLong(bytes)) + 64; }
+
+    // Raw deflate of `data` (the window before it as dictionary) into `out`,
+    // which holds `room` bytes; all but the last part end with a sync flush,
+    // so the next part's stream follows on a byte boundary. The length made;
+    // 0 on a failure, and also when the room was too small (never so with
+    // Bound(bytes)).
+    size_t Run(const uint8_t* window, size_t windowBytes, const uint8_t* data, size_t bytes, bool last, uint8_t* out,
+               size_t room)
+    {
+        if (!ready_ || deflateReset(&stream_) != Z_OK) return 0;
+        if (windowBytes > 0 && deflateSetDictionary(&stream_, window, uInt(windowBytes)) != Z_OK) return 0;
+        stream_.next_in = const_cast<Bytef*>(data);
+        stream_.avail_in = uInt(bytes);
+        stream_.next_out = out;
+        stream_.avail_out = uInt(room);
+        const int status = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
+        // A sync flush that filled the room exactly may not be complete.
+        if (status != (last ? Z_STREAM_END : Z_OK) || stream_.avail_in != 0 || stream_.avail_out == 0) return 0;
+        return room - stream_.avail_out;
+    }
+
+private:
+    Arena arena_;
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+void PutWord(std::vector<uint8_t>& out, uint32_t v)
 {
-    static_cast<Sink*>(png_get_io_ptr(png))->Put(data, length);
+    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
 }
 
-void FlushBytes(png_structp) {}
-
-[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-void OnWarning(png_structp, png_const_charp) {}
-
-// Everything with a destructor is made before setjmp and outlives the jump.
-bool Write(Sink& sink, int width, int height, const std::vector<uint8_t>& lines, const std::vector<uint8_t>* palette,
-           std::vector<png_bytep>& rows)
+void PutChunk(Sink& sink, const char* type, const uint8_t* data, size_t length)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &sink, WriteBytes, FlushBytes);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
-                 palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (palette) {
-        std::vector<png_color> colors(palette->size() / 3);
-        for (size_t i = 0; i < colors.size(); ++i)
-            colors[i] = {(*palette)[3 * i], (*palette)[3 * i + 1], (*palette)[3 * i + 2]};
-        png_set_PLTE(png, info, colors.data(), int(colors.size()));
-    }
-    png_set_compression_level(png, kCompressionLevel);
-    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
-    png_set_compression_buffer_size(png, kChunkBytes);
-    // Palette rows stay unfiltered (their runs of white are runs already); RGB
-    // rows go through "sub", which turns flat runs into zeros.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
-    png_write_info(png, info);
-    const size_t stride = lines.size() / size_t(height);
-    rows.resize(size_t(height));
-    for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = const_cast<png_bytep>(lines.data() + size_t(y) * stride);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return !sink.failed;
+    std::vector<uint8_t> head;
+    PutWord(head, uint32_t(length));
+    head.insert(head.end(), type, type + 4);
+    uLong crc = crc32(0, head.data() + 4, 4);
+    if (length > 0) crc = crc32_z(crc, data, length);
+    std::vector<uint8_t> tail;
+    PutWord(tail, uint32_t(crc));
+    sink.Put(head.data(), head.size());
+    sink.Put(data, length);
+    sink.Put(tail.data(), tail.size());
 }
+
+class Encoder {
+public:
+    Encoder(const Surface& surface, int width, int height) : surface_(surface), width_(width), height_(height)
+    {
+        // Parts of whole rows, as many as the palette lines need; the last takes the rest.
+        const size_t paletteLine = size_t(width) + 1;
+        const size_t count = std::clamp<size_t>(paletteLine * size_t(height) / kPartBytes, 1, size_t(height));
+        parts_ = std::vector<Part>(count);
+        for (size_t k = 0; k < count; ++k) {
+            parts_[k].y0 = int(size_t(height) * k / count);
+            parts_[k].y1 = int(size_t(height) * (k + 1) / count);
+        }
+        workers_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, count);
+    }
+
+    bool Run(Sink& sink)
+    {
+        Lay(size_t(width_) + 1);
+        // The barrier's step runs once after each phase; the palette is merged after the first.
+        bool merged = false;
+        std::barrier sync(std::ptrdiff_t(workers_), [this, &merged]() noexcept {
+            if (!std::exchange(merged, true)) MergePalettes();
+        });
+        auto work = [&](size_t worker) {
+            // Each phase takes parts in turn until none is left; the barrier
+            // waits for every part before the next phase begins.
+            auto each = [&](std::atomic<size_t>& next, auto&& f) {
+                for (size_t k; (k = next.fetch_add(1)) < parts_.size();) f(parts_[k], k);
+            };
+            each(nextIndex_, [&](Part& p, size_t) {
+                p.paletteFits = p.indexer.Run(surface_, width_, p.y0, p.y1, Line(p.y0));
+            });
+            sync.arrive_and_wait();  // MergePalettes
+            each(nextLines_, [&](Part& p, size_t) {
+                if (paletted_)
+                    Remap(p);
+                else
+                    RgbLines(surface_, width_, p.y0, p.y1, Line(p.y0));
+            });
+            sync.arrive_and_wait();
+            Deflater deflater(arenas_ + worker * Arena::kBytes);
+            each(nextDeflate_, [&](Part& p, size_t k) { Deflate(deflater, p, k); });
+        };
+        std::vector<std::thread> threads;
+        for (size_t w = 1; w < workers_; ++w) threads.emplace_back(work, w);
+        work(0);
+        for (std::thread& t : threads) t.join();
+        return Write(sink);
+    }
+
+private:
+    // One block for zlib's working memory, the lines and the parts' deflated
+    // bytes: a short-lived process pays for every fresh page it touches, and
+    // one large block is the cheapest to have.
+    void Lay(size_t lineBytes)
+    {
+        lineBytes_ = lineBytes;
+        size_t bytes = workers_ * Arena::kBytes + lineBytes_ * size_t(height_);
+        std::vector<size_t> at;
+        for (Part& p : parts_) {
+            // A plot shrinks to a fortieth; a part that does not fit spills to the heap.
+            const size_t lines = size_t(p.y1 - p.y0) * lineBytes_;
+            p.room = std::min(Deflater::Bound(lines), lines / 8 + kSpareRoom);
+            at.push_back(bytes);
+            bytes += p.room;
+        }
+        block_.reset(new uint8_t[bytes]);
+        for (size_t k = 0; k < parts_.size(); ++k) parts_[k].deflated = block_.get() + at[k];
+        arenas_ = block_.get();
+        lines_ = arenas_ + workers_ * Arena::kBytes;
+    }
+
+    uint8_t* Line(int y) { return lines_ + size_t(y) * lineBytes_; }
+
+    // The picture's palette: the parts' colours in part order, each where it
+    // first occurs, as one pass over all rows would have met them.
+    void MergePalettes()
+    {
+        Indexer global;
+        paletted_ = std::all_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.paletteFits; });
+        for (Part& p : parts_) {
+            for (size_t i = 0; paletted_ && i < p.indexer.Colours().size(); ++i) {
+                const int g = global.Lookup(p.indexer.Colours()[i]);
+                if (g < 0) paletted_ = false;
+                p.toGlobal[i] = uint8_t(g);
+            }
+        }
+        palette_ = global.Colours();
+        if (!paletted_) Lay(size_t(width_) * 3 + 1);  // three bytes a pixel: the lines are made anew
+    }
+
+    void Remap(Part& p)
+    {
+        const size_t colours = p.indexer.Colours().size();
+        bool same = true;
+        for (size_t i = 0; i < colours; ++i) same = same && p.toGlobal[i] == i;
+        if (same) return;
+        for (int y = p.y0; y < p.y1; ++y) {
+            uint8_t* line = Line(y) + 1;
+            for (int x = 0; x < width_; ++x) line[x] = p.toGlobal[line[x]];
+        }
+    }
+
+    void Deflate(Deflater& deflater, Part& p, size_t k)
+    {
+        const uint8_t* begin = Line(p.y0);
+        const size_t bytes = size_t(p.y1 - p.y0) * lineBytes_;
+        const size_t window = std::min(kWindowBytes, size_t(begin - Line(0)));
+        const bool last = k + 1 == parts_.size();
+        p.deflatedBytes = deflater.Run(begin - window, window, begin, bytes, last, p.deflated, p.room);
+        if (p.deflatedBytes == 0 && p.room < Deflater::Bound(bytes)) {
+            // The same stream again with all the room it can need: the same bytes, only longer.
+            p.room = Deflater::Bound(bytes);
+            p.spill.reset(new uint8_t[p.room]);
+            p.deflated = p.spill.get();
+            p.deflatedBytes = deflater.Run(begin - window, window, begin, bytes, last, p.deflated, p.room);
+        }
+        p.ok = p.deflatedBytes > 0;
+        p.adler = adler32_z(1, begin, bytes);
+    }
+
+    bool Write(Sink& sink)
+    {
+        if (!std::all_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.ok; })) return false;
+        static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        sink.Put(kSignature, sizeof kSignature);
+
+        std::vector<uint8_t> header;
+        PutWord(header, uint32_t(width_));
+        PutWord(header, uint32_t(height_));
+        // 8 bits, palette or RGB, deflate, adaptive filtering, not interlaced.
+        header.insert(header.end(), {8, uint8_t(paletted_ ? 3 : 2), 0, 0, 0});
+        PutChunk(sink, "IHDR", header.data(), header.size());
+        if (paletted_) {
+            std::vector<uint8_t> plte;
+            for (const Pixel32 c : palette_) plte.insert(plte.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+            PutChunk(sink, "PLTE", plte.data(), plte.size());
+        }
+
+        // One zlib stream: its header (32 KiB window, fastest level), the
+        // parts, and the Adler-32 of all the lines.
+        std::vector<uint8_t> stream = {0x78, 0x01};
+        uLong adler = 1;
+        for (const Part& p : parts_) {
+            stream.insert(stream.end(), p.deflated, p.deflated + p.deflatedBytes);
+            adler = adler32_combine(adler, p.adler, z_off_t(size_t(p.y1 - p.y0) * lineBytes_));
+        }
+        PutWord(stream, uint32_t(adler));
+        for (size_t at = 0; at < stream.size(); at += kChunkBytes)
+            PutChunk(sink, "IDAT", stream.data() + at, std::min(kChunkBytes, stream.size() - at));
+        PutChunk(sink, "IEND", nullptr, 0);
+        return !sink.failed;
+    }
+
+    const Surface& surface_;
+    int width_, height_;
+    std::vector<Part> parts_;
+    size_t workers_ = 1;
+    std::atomic<size_t> nextIndex_{0}, nextLines_{0}, nextDeflate_{0};
+    bool paletted_ = true;
+    std::vector<Pixel32> palette_;
+    size_t lineBytes_ = 0;
+    std::unique_ptr<uint8_t[]> block_;
+    uint8_t* arenas_ = nullptr;  // zlib's memory, one arena a worker
+    uint8_t* lines_ = nullptr;
+};
 
 bool Encode(const Surface& surface, int width, int height, Sink& sink)
 {
-    Indexer indexer;
-    std::vector<uint8_t> lines;
-    const bool paletted = indexer.Run(surface, width, height, lines);
-    if (!paletted) RgbLines(surface, width, height, lines);
-    std::vector<png_bytep> rows;
-    return Write(sink, width, height, lines, paletted ? &indexer.Palette() : nullptr, rows);
+    return Encoder(surface, width, height).Run(sink);
 }
 
 bool Region(const Surface& surface, int& width, int& height)

@@ -1,6 +1,7 @@
 // PNG output read back with libpng.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -184,6 +185,74 @@ TEST(Png, BigPictureSpansSeveralDataChunks)
     ExpectSamePixels(Decode(bytes), s, 900, 700);
     ASSERT_TRUE(EncodePng(s, again));
     EXPECT_EQ(again, bytes);
+}
+
+// Every chunk's CRC, and the image data as one zlib stream whose Adler-32
+// checks out; the inflated scan lines' length.
+void ExpectSoundStream(const std::vector<uint8_t>& bytes, size_t expectedLines)
+{
+    std::vector<uint8_t> data;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const size_t length = (size_t(bytes[at]) << 24) | (size_t(bytes[at + 1]) << 16) |
+                              (size_t(bytes[at + 2]) << 8) | bytes[at + 3];
+        ASSERT_LE(at + 12 + length, bytes.size());
+        const uLong crc = crc32(0, bytes.data() + at + 4, uInt(length + 4));
+        const size_t c = at + 8 + length;
+        EXPECT_EQ(crc, (uLong(bytes[c]) << 24) | (uLong(bytes[c + 1]) << 16) | (uLong(bytes[c + 2]) << 8) | bytes[c + 3]);
+        if (std::string(bytes.begin() + ptrdiff_t(at) + 4, bytes.begin() + ptrdiff_t(at) + 8) == "IDAT")
+            data.insert(data.end(), bytes.begin() + ptrdiff_t(at) + 8, bytes.begin() + ptrdiff_t(c));
+        at = c + 4;
+    }
+    std::vector<uint8_t> lines(expectedLines + 1);
+    uLongf length = lines.size();
+    EXPECT_EQ(uncompress(lines.data(), &length, data.data(), uLong(data.size())), Z_OK);
+    EXPECT_EQ(length, expectedLines);
+}
+
+// A picture big enough to be encoded in several parts at once. Each case
+// puts colours where only a later part meets them first; the file must be
+// what one pass over the rows would make: the palette in first-seen order,
+// or RGB past 256 colours in all, however few each part has.
+TEST(Png, PartsOfABigPictureMakeOnePicture)
+{
+    constexpr int kWidth = 1914, kHeight = 990;
+    const struct {
+        const char* name;
+        int topColours;     // distinct colours sprinkled over the top rows
+        int bottomColours;  // other colours, only in the bottom rows
+        int colourType;
+    } cases[] = {
+        {"white only", 0, 0, 3},
+        {"plot-like: new colours in the last rows", 20, 30, 3},
+        {"256 in all, half of them first met at the bottom", 126, 127, 3},  // with white, black, red
+        {"257 in all, no part over 256", 200, 54, 2},
+        {"300 in the bottom part alone", 0, 300, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s(kWidth, kHeight);
+        // A grid line and a curve through every row, as in a plot.
+        for (int y = 0; y < kHeight; ++y) {
+            s.Bits()[y * kWidth + 50] = kBlack;
+            s.Bits()[y * kWidth + 100 + y] = Pixel(223, 0, 0);
+        }
+        for (int i = 0; i < c.topColours; ++i) s.Bits()[(3 + i % 50) * kWidth + 300 + 7 * i] = Pixel(1, uint8_t(i), 2);
+        for (int i = 0; i < c.bottomColours; ++i)
+            s.Bits()[(kHeight - 1 - i % 60) * kWidth + 200 + 5 * i] = Pixel(3, uint8_t(i), uint8_t(i >> 8));
+        std::vector<uint8_t> bytes, again;
+        ASSERT_TRUE(EncodePng(s, bytes));
+        EXPECT_EQ(bytes[25], c.colourType);
+        ExpectSamePixels(Decode(bytes), s, kWidth, kHeight);
+        ExpectSoundStream(bytes, size_t(kHeight) * (c.colourType == 3 ? kWidth + 1 : 3 * kWidth + 1));
+        if (c.colourType == 3) {
+            std::vector<Pixel32> seen;
+            for (int i = 0; i < kWidth * kHeight; ++i)
+                if (std::find(seen.begin(), seen.end(), s.Bits()[i]) == seen.end()) seen.push_back(s.Bits()[i]);
+            EXPECT_EQ(PaletteOf(bytes), seen);
+        }
+        ASSERT_TRUE(EncodePng(s, again));
+        EXPECT_EQ(again, bytes) << "the same pixels give the same bytes";
+    }
 }
 
 TEST(Png, RegionIsTheTopLeftPart)

@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "canvas/font_lookup.h"
 #include "canvas/surface.h"
 #include "graphs/recording_reader.h"
 #include "plot/render.h"
+#include "plot_face_file.h"
 #include "tools/lumvex-plot/export.h"
+#include "tools/lumvex-plot/plot_face.h"
 
 namespace lumvex {
 namespace {
@@ -158,6 +161,42 @@ TEST_F(Export, PictureIsRenderPlotsCanvasByteForByte)
     std::vector<uint8_t> expected;
     ASSERT_TRUE(canvas::EncodePng(canvas, expected, geometry.canvasWidth, plot.value.canvasHeight));
     const std::string written = ReadAll(dir / "plot.png");
+    EXPECT_TRUE(written == std::string(expected.begin(), expected.end()))
+        << written.size() << " bytes written, " << expected.size() << " expected";
+}
+
+// lumvex-plot opens the plot's font file as fontconfig named it when the
+// program was built, and asks fontconfig only when that file is gone or
+// changed. Both ways must give the same face, so the same bytes: this process
+// names no face, so its render goes through fontconfig's full lookup.
+TEST_F(Export, ProgramDrawsWithFontconfigsFace)
+{
+    EXPECT_EQ(canvas::LookUpFace(kPlotFace, kPlotFaceBold), (canvas::FaceFile{kPlotFacePath, kPlotFaceIndex}));
+    ASSERT_TRUE(fs::is_regular_file(kPlotFacePath));
+    EXPECT_EQ(fs::file_size(kPlotFacePath), kPlotFaceSize);
+
+    const std::string tool = LUMVEX_PLOT, out = (dir / "plot.png").string();
+    const std::vector<std::string> args = {tool, "-o", out, keyed.string(), table.string()};
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+
+    auto graphs = std::make_unique<GraphSlots>();
+    int32_t count = 0, resolution = kThousandths;
+    for (const fs::path& f : {keyed, table})
+        ASSERT_TRUE(AddRecordingFile(*graphs, count, resolution, f).Added());
+    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
+    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+    const PlotOutputs plot = RenderPlot(canvas, *graphs, count, geometry, 2, resolution);
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(canvas::EncodePng(canvas, expected, geometry.canvasWidth, plot.value.canvasHeight));
+    const std::string written = ReadAll(out);
     EXPECT_TRUE(written == std::string(expected.begin(), expected.end()))
         << written.size() << " bytes written, " << expected.size() << " expected";
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "plot/format.h"
 #include "plot/render.h"
 #include "plot/scales.h"
+#include "tools/lumvex-plot/plot_face.h"
 #include "tools/lumvex-plot/summary.h"
 #include "tools/lumvex-plot/text_out.h"
 
@@ -49,7 +52,7 @@ bool WriteCsv(const GraphSlots& graphs, int32_t graphCount, std::FILE* out)
 // later gives the same font either way.
 void WarmFont(const std::vector<std::filesystem::path>& files)
 {
-    const auto font = canvas::CreateFont(u"Arial", 16, 500);
+    const auto font = canvas::CreateFont(kPlotFace, kPlotFaceHeight, kPlotFaceWeight);
     if (!font)
         return;
     font->Extent(u"0123456789.V Минуты Часы");
@@ -114,6 +117,9 @@ public:
         };
     }
 
+    // Whether loads show their progress here.
+    bool Shown() const { return out_ != nullptr; }
+
     // Clears the line after a load that showed its progress.
     void Done()
     {
@@ -128,6 +134,53 @@ private:
     std::optional<platform::ProgressPacer> pacer_;
     std::string name_;
 };
+
+// The files loaded as Add-graph commands one after another would load them:
+// each into the first free slot, a failed one taking none, and a file once
+// all five slots are full refused unread. `outcome` hears of every file, in
+// order, with the message the window would show for it. The loads of as many files as there are free slots run at once, each
+// into a free slot of its own; the loaded ones then close up in file order.
+template <class Outcome>
+void LoadInOrder(const std::vector<std::filesystem::path>& files, GraphSlots& graphs, int32_t& graphCount,
+                 int32_t& valueResolution, Outcome&& outcome)
+{
+    size_t next = 0;
+    while (next < files.size()) {
+        if (graphCount == kSlotCount) {
+            outcome(files[next++], kStoreFullMessage);
+            continue;
+        }
+        const size_t batch = std::min<size_t>(size_t(kSlotCount - graphCount), files.size() - next);
+        std::vector<LoadResult> results(batch);
+        std::atomic<size_t> taken{0};
+        auto load = [&] {
+            for (size_t j; (j = taken.fetch_add(1)) < batch;) {
+                FileSource source(files[next + j]);
+                results[j] = ReadRecording(source, graphs[size_t(graphCount) + j]);
+            }
+        };
+        std::vector<std::thread> helpers;
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        for (size_t h = 1; h < std::min(batch, cores); ++h)
+            helpers.emplace_back(load);
+        load();
+        for (std::thread& t : helpers)
+            t.join();
+        const int32_t first = graphCount;
+        for (size_t j = 0; j < batch; ++j) {
+            const std::filesystem::path& file = files[next + j];
+            if (results[j].Added()) {
+                if (graphCount != first + int32_t(j))
+                    std::swap(graphs[size_t(graphCount)], graphs[size_t(first) + j]);
+                graphs[size_t(graphCount)].name = LegendName(file);
+                graphCount += 1;
+                valueResolution = results[j].valueResolution;
+            }
+            outcome(file, MessageFor(results[j].status));
+        }
+        next += batch;
+    }
+}
 
 }  // namespace
 
@@ -176,18 +229,29 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     int status = 0;
     TerminalProgress progress(errors, options);
 
-    for (const std::filesystem::path& file : files) {
-        if (graphCount == kSlotCount) {
-            Report(errors, file, kStoreFullMessage.text);
-            status = 1;
-            continue;
+    if (progress.Shown()) {
+        // One load after another, so that the progress line names the file being read.
+        for (const std::filesystem::path& file : files) {
+            if (graphCount == kSlotCount) {
+                Report(errors, file, kStoreFullMessage.text);
+                status = 1;
+                continue;
+            }
+            const LoadResult result = AddRecordingFile(*graphs, graphCount, valueResolution, file, progress.For(file));
+            progress.Done();
+            if (const auto message = MessageFor(result.status)) {
+                Report(errors, file, message->text);
+                status = 1;
+            }
         }
-        const LoadResult result = AddRecordingFile(*graphs, graphCount, valueResolution, file, progress.For(file));
-        progress.Done();
-        if (const auto message = MessageFor(result.status)) {
-            Report(errors, file, message->text);
-            status = 1;
-        }
+    } else {
+        LoadInOrder(files, *graphs, graphCount, valueResolution,
+                    [&](const std::filesystem::path& file, std::optional<LoadMessage> message) {
+                        if (message) {
+                            Report(errors, file, message->text);
+                            status = 1;
+                        }
+                    });
     }
     if (graphCount == 0) {
         std::fputs("lumvex-plot: no graph loaded, nothing written\n", errors);

@@ -17,6 +17,12 @@
 #include "plot/render.h"
 #include "tools/lumvex-plot/export.h"
 
+#ifdef LUMVEX_PLOT_FACE_FILE
+#include "canvas/font_lookup.h"
+#include "plot_face_file.h"
+#include "tools/lumvex-plot/plot_face.h"
+#endif
+
 namespace {
 
 constexpr const char* kHelp =
@@ -158,5 +164,12 @@ int main(int argc, char** argv)
         return Usage("--summary and --csv - would both write to standard output");
     if ((!options.csvPath.empty() || options.summary.wanted) && !pngGiven)
         options.pngPath.clear();
+#ifdef LUMVEX_PLOT_FACE_FILE
+    // Reading fontconfig's configuration would take longer than the rest of
+    // the export: the face's file as found when the program was built is
+    // opened directly while it is there unchanged.
+    if (kPlotFacePath[0] != '\0')
+        lumvex::canvas::SetKnownFace({lumvex::kPlotFace, lumvex::kPlotFaceBold, kPlotFacePath, kPlotFaceIndex, kPlotFaceSize});
+#endif
     return lumvex::RunExport(options, files, stderr);
 }

@@ -1,0 +1,266 @@
+// The export beside gnuplot and beside the floor of its own work, in one run.
+//
+// Five 30000-line recordings go to one PNG three ways, round after round
+// (interleaved, so that whatever else the machine does falls on all alike):
+//   lumvex-plot -o OUT FILE...              the export as shipped
+//   gnuplot's png terminal                  the same five curves over a grid, same size
+//   export-floor                            reading the same files' bytes and encoding the
+//                                           same picture with the same encoder; its process
+//                                           start is timed by a run that does nothing
+// Medians of the wall times give the two ratios with their targets; peak
+// memory comes from the system's count of each process. The export's peak is
+// also taken for recordings of ten times the bytes that give the same picture:
+// it should not depend on the input's size.
+//   export-vs-gnuplot [ROUNDS]              default 20
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kGnuplotTarget = 20.0;  // at least this many times faster than gnuplot
+constexpr double kFloorTarget = 3.0;     // at most this many times the floor
+
+struct Run {
+    double wallMs = 0;
+    double cpuMs = 0;
+    long peakKiB = 0;
+    bool ok = false;
+    std::string out;  // what it printed
+};
+
+// Runs a program with standard output into a file (read back) and standard error discarded.
+Run Spawn(const std::vector<std::string>& args, const fs::path& outFile)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    run.peakKiB = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::ifstream in(outFile);
+    std::getline(in, run.out);
+    return run;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return one.empty() ? "?" : one;
+}
+
+// The picture's pixels as export-floor reads them; false when it is no PNG.
+bool WritePixels(const fs::path& png, const fs::path& pixels, int& width, int& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png.c_str()))
+        return false;
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint32_t> words(2 + size_t(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, words.data() + 2, 0, nullptr))
+        return false;
+    width = int(image.width);
+    height = int(image.height);
+    words[0] = image.width;
+    words[1] = image.height;
+    for (size_t i = 2; i < words.size(); ++i)
+        words[i] |= 0xFF000000u;
+    std::ofstream out(pixels, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 4));
+    return bool(out);
+}
+
+// The same recording with every line followed by nine repeats of its value:
+// ten times the bytes, the same points (a repeated value adds none), so the
+// same picture.
+bool WriteRepeated(const fs::path& from, const fs::path& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(to, std::ios::binary);
+    out.write(bytes.data(), 2);  // the byte-order mark
+    for (size_t begin = 2; begin < bytes.size();) {
+        size_t end = begin;
+        while (end + 1 < bytes.size() && bytes[end] != '\n')
+            end += 2;
+        end = std::min(end + 2, bytes.size());
+        for (int k = 0; k < 10; ++k)
+            out.write(bytes.data() + begin, std::streamsize(end - begin));
+        begin = end;
+    }
+    return bool(out);
+}
+
+struct Series {
+    std::vector<double> wall, cpu;
+    long peakKiB = 0;
+    void Add(const Run& r)
+    {
+        wall.push_back(r.wallMs);
+        cpu.push_back(r.cpuMs);
+        peakKiB = std::max(peakKiB, r.peakKiB);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    char pattern[] = "/tmp/lumvex-export-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path dir = pattern;
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() { fs::remove_all(dir); }
+    } cleanup{dir};
+    const fs::path out = dir / "stdout";
+
+    if (!Spawn({MAKE_LONG_RECORDINGS, dir.string()}, out).ok) {
+        std::fputs("export-vs-gnuplot: cannot write the recordings\n", stderr);
+        return 1;
+    }
+    std::vector<std::string> files, repeated;
+    for (int g = 1; g <= 5; ++g) {
+        files.push_back((dir / ("long-" + std::to_string(g) + ".raz")).string());
+        repeated.push_back((dir / ("repeated-" + std::to_string(g) + ".raz")).string());
+        if (!WriteRepeated(files.back(), repeated.back())) {
+            std::fputs("export-vs-gnuplot: cannot write the recordings\n", stderr);
+            return 1;
+        }
+    }
+    auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const std::vector<std::string> exportRun = with({LUMVEX_PLOT, "-o", (dir / "lumvex.png").string()}, files);
+    const std::vector<std::string> repeatedRun = with({LUMVEX_PLOT, "-o", (dir / "repeated.png").string()}, repeated);
+    const std::vector<std::string> floorRun =
+        with({EXPORT_FLOOR, (dir / "pixels").string(), (dir / "floor.png").string()}, files);
+    const std::vector<std::string> floorStart = {EXPORT_FLOOR};
+    const std::vector<std::string> gnuplotRun = {"gnuplot", (dir / "plot.gp").string()};
+
+    // The export decides the picture's size; gnuplot draws the same curves at that size.
+    int width = 0, height = 0;
+    if (!Spawn(exportRun, out).ok || !WritePixels(dir / "lumvex.png", dir / "pixels", width, height)) {
+        std::fputs("export-vs-gnuplot: lumvex-plot failed\n", stderr);
+        return 1;
+    }
+    {
+        std::ofstream gp(dir / "plot.gp");
+        gp << "set terminal png size " << width << "," << height << "\n"
+           << "set output '" << (dir / "gnuplot.png").string() << "'\nset grid\nplot ";
+        for (int g = 1; g <= 5; ++g)
+            gp << (g > 1 ? ", " : "") << "'" << (dir / ("long-" + std::to_string(g) + ".dat")).string()
+               << "' with lines";
+        gp << "\n";
+    }
+    if (!Spawn(gnuplotRun, out).ok) {
+        std::fputs("export-vs-gnuplot: gnuplot is not installed or failed (scripts/install-deps brings it)\n", stderr);
+        return 1;
+    }
+
+    const std::string loadBefore = LoadAverage();
+    Series lumvex, gnuplot, start, tenfold;
+    std::vector<double> readMs, encodeMs;
+    Spawn(floorRun, out);  // a first run of each fills the page cache
+    for (int r = 0; r < rounds; ++r) {
+        const Run e = Spawn(exportRun, out);
+        const Run g = Spawn(gnuplotRun, out);
+        const Run s = Spawn(floorStart, out);
+        const Run f = Spawn(floorRun, out);
+        const Run t = Spawn(repeatedRun, out);
+        double read = 0, encode = 0;
+        if (!e.ok || !g.ok || !s.ok || !f.ok || !t.ok || std::sscanf(f.out.c_str(), "%lf %lf", &read, &encode) != 2) {
+            std::fputs("export-vs-gnuplot: a run failed\n", stderr);
+            return 1;
+        }
+        lumvex.Add(e);
+        gnuplot.Add(g);
+        start.Add(s);
+        tenfold.Add(t);
+        readMs.push_back(read);
+        encodeMs.push_back(encode);
+    }
+    const std::string loadAfter = LoadAverage();
+
+    const double lumvexMs = Median(lumvex.wall), gnuplotMs = Median(gnuplot.wall);
+    const double floorMs = Median(start.wall) + Median(readMs) + Median(encodeMs);
+    const double vsGnuplot = gnuplotMs / std::max(lumvexMs, 1e-3);
+    const double vsFloor = lumvexMs / std::max(floorMs, 1e-3);
+    auto mib = [](long kib) { return double(kib) / 1024; };
+    auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
+
+    std::printf("export of five 30000-line recordings to a %dx%d PNG: medians of %d interleaved rounds\n", width,
+                height, rounds);
+    std::printf("(load average %s before, %s after; %ld cores)\n", loadBefore.c_str(), loadAfter.c_str(),
+                ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("  lumvex-plot           %7.1f ms wall  %7.1f ms CPU  peak %6.1f MiB\n", lumvexMs,
+                Median(lumvex.cpu), mib(lumvex.peakKiB));
+    std::printf("  gnuplot (png, grid)   %7.1f ms wall  %7.1f ms CPU  peak %6.1f MiB\n", gnuplotMs,
+                Median(gnuplot.cpu), mib(gnuplot.peakKiB));
+    std::printf("  floor                 %7.1f ms: process start %.1f + reading the bytes %.1f + encoding %.1f\n",
+                floorMs, Median(start.wall), Median(readMs), Median(encodeMs));
+    std::printf("  gnuplot / lumvex-plot %7.1fx   target at least %.0fx: %s\n", vsGnuplot, kGnuplotTarget,
+                verdict(vsGnuplot >= kGnuplotTarget));
+    std::printf("  lumvex-plot / floor   %7.1fx   target at most %.0fx: %s\n", vsFloor, kFloorTarget,
+                verdict(vsFloor <= kFloorTarget));
+    std::printf("  peak memory           %.1f MiB against gnuplot's %.1f MiB: %s\n", mib(lumvex.peakKiB),
+                mib(gnuplot.peakKiB), verdict(lumvex.peakKiB < gnuplot.peakKiB));
+    // Flat: ten times the bytes for the same picture cost the same memory, give or take a MiB.
+    const long growth = tenfold.peakKiB - lumvex.peakKiB;
+    std::printf("  peak for ten times the bytes (same points) %.1f MiB, %+.1f MiB: flat: %s\n", mib(tenfold.peakKiB),
+                mib(growth), verdict(growth < 1024));
+    std::printf("  (lumvex-plot on ten times the bytes: %.1f ms wall)\n", Median(tenfold.wall));
+    return 0;
+}
