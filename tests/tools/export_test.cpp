@@ -21,8 +21,10 @@
 #include "graphs/recording_reader.h"
 #include "plot/render.h"
 #include "plot_face_file.h"
+#include "plot/format.h"
 #include "tools/lumvex-plot/export.h"
 #include "tools/lumvex-plot/plot_face.h"
+#include "tools/lumvex-plot/text_out.h"
 
 namespace lumvex {
 namespace {
@@ -285,6 +287,42 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files load several at a time, yet the slots fill as one Add-graph after
+// another fills them: refused files take no slot, the files after them close
+// up in order, the messages come in file order, and a file once five are
+// loaded is refused unread.
+TEST_F(Export, LoadsFillTheSlotsInFileOrder)
+{
+    const fs::path other = WriteRecording(dir, "other.raz", u"U_0=3,700\r\nU_30=3,650\r\n");
+    const fs::path missing = dir / "missing.raz";
+    const std::vector<fs::path> files = {keyed, missing, unknown, table, other, missing, keyed, other, table, keyed};
+    std::string errors;
+    ASSERT_EQ(Run(Options("plot.png", "points.csv"), files, errors), 1);
+    const std::string opened = ": Не удалось открыть файл.\n";
+    const std::string full = ": Уже загружено 5 графиков. Дальнейшая загрузка невозможна.\n";
+    EXPECT_EQ(errors, missing.string() + opened + unknown.string() + ": Формат файла не распознан. График не загружен.\n" +
+                          missing.string() + opened + table.string() + full + keyed.string() + full);
+
+    // The same files added one by one, as the window adds them.
+    auto graphs = std::make_unique<GraphSlots>();
+    int32_t count = 0, resolution = kThousandths;
+    for (const fs::path& f : files)
+        AddRecordingFile(*graphs, count, resolution, f);
+    ASSERT_EQ(count, 5);
+    std::string csv = "file,index,seconds,volts\n";
+    for (int32_t g = 0; g < count; ++g)
+        for (int32_t i = 0; i <= (*graphs)[g].lastIndex; ++i)
+            csv += Utf8((*graphs)[g].name) + "," + std::to_string(i) + "," + std::to_string((*graphs)[g].times[i]) +
+                   "," + VoltsAscii((*graphs)[g].values[i], (*graphs)[g].valueResolution) + "\n";
+    EXPECT_EQ(ReadAll(dir / "points.csv"), csv);
+    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
+    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+    const PlotOutputs plot = RenderPlot(canvas, *graphs, count, geometry, 2, resolution);
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(canvas::EncodePng(canvas, expected, geometry.canvasWidth, plot.value.canvasHeight));
+    EXPECT_TRUE(ReadAll(dir / "plot.png") == std::string(expected.begin(), expected.end()));
+}
 
 // Names are bytes: each file opens by the bytes given, and its legend (here
 // its CSV name) shows bytes that are not UTF-8 as U+FFFD. No name stops the run.
