@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphs/recording_text.h"
 
 namespace lumvex {
@@ -31,6 +35,25 @@ bool ReadFully(ByteSource& source, uint64_t offset, void* buf, size_t n)
         n -= static_cast<size_t>(got);
     }
     return true;
+}
+
+// The first LF or NUL unit in [p, end), or end. Eight units at a time where
+// the processor can: a recording is mostly lines of a dozen units.
+const char16_t* LineEnd(const char16_t* p, const char16_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i nul = _mm_setzero_si128();
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, nul)));
+        if (hits != 0)
+            return p + std::countr_zero(static_cast<unsigned>(hits)) / 2;
+    }
+#endif
+    while (p != end && *p != u'\n' && *p != u'\0')
+        ++p;
+    return p;
 }
 
 void ToHostOrder(char16_t* units, size_t count)
@@ -84,9 +107,7 @@ public:
             }
             const char16_t* begin = buffer_.data() + pos_;
             const char16_t* end = begin + std::min(count_ - pos_, kMaxLineUnits - units);
-            const char16_t* q = begin;
-            while (q != end && *q != u'\n' && *q != u'\0')
-                ++q;
+            const char16_t* q = LineEnd(begin, end);
             if (q != end && *q == u'\n') {
                 ++q;
                 pos_ = static_cast<size_t>(q - buffer_.data());
@@ -175,14 +196,66 @@ private:
 
 size_t Find(std::u16string_view text, char16_t c) { return text.find(c); }
 
-// Converts the value text of data line n, switching the load to hundredths
+// The stored value of data line n's volts, switching the load to hundredths
 // when its first value is above 20 V.
+uint16_t LineValue(double volts, int64_t n, int32_t& resolution)
+{
+    if (n == 0 && volts > 20.0)
+        resolution = kHundredths;
+    return StoredValue(volts, resolution);
+}
+
+// Converts the value text of data line n (see LineValue).
 uint16_t ConvertLineValue(std::u16string_view valueText, int64_t n, int32_t& resolution)
 {
-    const double v = ConvertValueWithComma(TrimSpaces(valueText));
-    if (n == 0 && v > 20.0)
-        resolution = kHundredths;
-    return StoredValue(v, resolution);
+    return LineValue(ConvertValueWithComma(TrimSpaces(valueText)), n, resolution);
+}
+
+// The keyed line every logger writes, "U_<seconds>=<volts>" with a decimal
+// comma or point and the line's end right after: read in one pass. It gives
+// what the general reading gives for such a line: at most nine digits of
+// seconds never saturate, and at most 15 digits of volts are an exact integer
+// over an exact power of ten, as in QuickDecimal. Any other line, false.
+bool QuickKeyedLine(std::u16string_view line, int32_t& seconds, double& volts)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // Only a line that ends in LF: the LF ends every run of digits, so no
+    // loop below needs to watch the line's end.
+    if (line.size() < 6 || line.back() != u'\n' || line[0] != u'U' || line[1] != u'_')
+        return false;
+    auto digit = [](char16_t c) { return static_cast<unsigned>(c) - u'0'; };
+    const char16_t* p = line.data() + 2;
+    const char16_t* start = p;
+    uint32_t t = 0;
+    for (unsigned d; (d = digit(*p)) < 10; ++p)
+        t = t * 10 + d;
+    if (p == start || p - start > 9 || *p != u'=')
+        return false;
+    start = ++p;
+    uint64_t mantissa = 0;  // wraps only past 19 digits, which are refused below
+    for (unsigned d; (d = digit(*p)) < 10; ++p)
+        mantissa = mantissa * 10 + d;
+    if (p == start)
+        return false;
+    ptrdiff_t fraction = 0;
+    if (*p == u',' || *p == u'.') {
+        const char16_t* first = ++p;
+        for (unsigned d; (d = digit(*p)) < 10; ++p)
+            mantissa = mantissa * 10 + d;
+        fraction = p - first;
+        if (fraction == 0)
+            return false;
+    }
+    if (p - start - (fraction > 0 ? 1 : 0) > 15)
+        return false;
+    if (*p == u'\r')
+        ++p;
+    if (p != line.data() + line.size() - 1)
+        return false;
+    seconds = static_cast<int32_t>(t);
+    volts = fraction == 0 ? static_cast<double>(mantissa) : static_cast<double>(mantissa) / kPowers[fraction];
+    return true;
 }
 
 struct Progress {
@@ -203,30 +276,35 @@ Progress ReadKeyed(LineReader& reader, uint64_t markerOffset, GraphRecord& slot,
         const std::u16string_view line = reader.ReadLine();
         if (line.empty())
             break;
-        const size_t u = Find(line, u'_');
-        if (u == std::u16string_view::npos) {
-            stoppedByRule = true;
-            break;
+        int32_t seconds = 0;
+        double volts = 0;
+        if (!QuickKeyedLine(line, seconds, volts)) {
+            const size_t u = Find(line, u'_');
+            if (u == std::u16string_view::npos) {
+                stoppedByRule = true;
+                break;
+            }
+            const size_t e = Find(line, u'=');
+            const bool hasEquals = e != std::u16string_view::npos;
+            const std::u16string_view timeText =
+                (hasEquals && e > u + 1) ? line.substr(u + 1, e - u - 1) : std::u16string_view{};
+            seconds = ConvertTime(TrimSpaces(timeText));
+            volts = ConvertValueWithComma(TrimSpaces(hasEquals ? line.substr(e + 1) : line));
         }
-        const size_t e = Find(line, u'=');
-        const bool hasEquals = e != std::u16string_view::npos;
-        const std::u16string_view timeText =
-            (hasEquals && e > u + 1) ? line.substr(u + 1, e - u - 1) : std::u16string_view{};
-        const std::u16string_view valueText = hasEquals ? line.substr(e + 1) : line;
 
         if (last == kMaxPoints) {
             // The slot is full. A repeat of the last kept value adds nothing;
             // any other value would be point 30001.
             int32_t unit = resolution;
-            if (ConvertLineValue(valueText, n, unit) != slot.values[kMaxPoints - 1]) {
+            if (LineValue(volts, n, unit) != slot.values[kMaxPoints - 1]) {
                 truncated = true;
                 break;
             }
             ++n;
             continue;
         }
-        slot.times[last] = ConvertTime(TrimSpaces(timeText));
-        slot.values[last] = ConvertLineValue(valueText, n, resolution);
+        slot.times[last] = seconds;
+        slot.values[last] = LineValue(volts, n, resolution);
         // Of a run of equal stored values only the first line's point is kept.
         if (last == 0 || slot.values[last] != slot.values[last - 1])
             ++last;

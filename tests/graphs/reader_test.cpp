@@ -197,6 +197,33 @@ TEST(ReaderFixtures, KeyedLastIndexAndLineCount)
     EXPECT_EQ(l.result.dataLines, 4);
 }
 
+// Keyed lines of the shape every logger writes ("U_60=4,123" and its line
+// end) are read on a short path; any line is read the same either way. The
+// same line with spaces around its value (which only the general reading
+// takes) must give the same points, unit and line count.
+TEST(ReaderFixtures, LoggersKeyedLinesReadAsAnyOtherLine)
+{
+    const std::u16string times[] = {u"0", u"7", u"007", u"123456789", u"1234567890", u"2147483647",
+                                    u"2147483648", u"99999999999", u"-5", u"+5", u""};
+    const std::u16string values[] = {
+        u"4,123", u"4.123", u"12,900", u"20,01", u"20", u"65,535", u"65,536", u"0,0005", u"1,005",
+        u"999999999999999", u"9999999999999999", u"0,00000000000001", u"4,", u",5", u"4,1,2", u"0x1A", u"1e3",
+        u"4,123e0", u"inf", u"nan", u"-4,1", u"", u"\t4,1"};
+    for (const std::u16string& t : times)
+        for (const std::u16string& v : values) {
+            SCOPED_TRACE(std::string(t.begin(), t.end()) + "=" + std::string(v.begin(), v.end()));
+            for (const std::u16string& end : {std::u16string(u"\r\n"), std::u16string(u"\n"), std::u16string()}) {
+                // The second line keeps the file going past the first; without a line end it is the last.
+                const Loaded plain = Read(Le(u"U_" + t + u"=" + v + u"\r\nU_" + t + u"=3,5" + end, true));
+                const Loaded spaced = Read(Le(u"U_" + t + u"= " + v + u" \r\nU_" + t + u"= 3,5 " + end, true));
+                EXPECT_EQ(plain.result.status, spaced.result.status);
+                EXPECT_EQ(plain.result.valueResolution, spaced.result.valueResolution);
+                EXPECT_EQ(plain.result.dataLines, spaced.result.dataLines);
+                EXPECT_EQ(Points(*plain.slot), Points(*spaced.slot));
+            }
+        }
+}
+
 TEST(ReaderFixtures, EmptyLoadStillHasUnitAndNoPoint)
 {
     const Loaded l = Read(Le(u"Секунды\r\n", true));
