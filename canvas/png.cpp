@@ -12,6 +12,10 @@
 // after another.
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -351,15 +355,29 @@ private:
         if (!paletted_) Lay(size_t(width_) * 3 + 1);  // three bytes a pixel: the lines are made anew
     }
 
+    // A part's indices to the picture's. The colours met first (white, the
+    // axes' black) mostly keep their index: bytes below the first that moves
+    // stay, sixteen at a time where the processor can.
     void Remap(Part& p)
     {
         const size_t colours = p.indexer.Colours().size();
-        bool same = true;
-        for (size_t i = 0; i < colours; ++i) same = same && p.toGlobal[i] == i;
-        if (same) return;
+        size_t kept = 0;
+        while (kept < colours && p.toGlobal[kept] == kept) ++kept;
+        if (kept == colours) return;
         for (int y = p.y0; y < p.y1; ++y) {
             uint8_t* line = Line(y) + 1;
-            for (int x = 0; x < width_; ++x) line[x] = p.toGlobal[line[x]];
+            int x = 0;
+#if defined(__SSE2__)
+            if (kept > 0) {
+                const __m128i top = _mm_set1_epi8(static_cast<char>(kept - 1));
+                for (; x + 16 <= width_; x += 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top)) == 0xFFFF) continue;
+                    for (int k = x; k < x + 16; ++k) line[k] = p.toGlobal[line[k]];
+                }
+            }
+#endif
+            for (; x < width_; ++x) line[x] = p.toGlobal[line[x]];
         }
     }
 
