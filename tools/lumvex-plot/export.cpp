@@ -208,12 +208,16 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
         }
     }
 
-    // Finding the font (fontconfig reads its whole configuration) and rendering
-    // its glyphs takes as long as loading five recordings: it runs beside the
-    // loads and RenderPlot then finds the font in the process-wide cache.
+    // Opening the font and rendering its glyphs, and making the canvas (its
+    // fresh memory is cleared page by page, then painted white) run beside
+    // the loads; RenderPlot then finds the font in the process-wide cache.
     std::thread fontWarmer;
+    std::unique_ptr<canvas::Surface> canvas;
     if (!options.pngPath.empty())
-        fontWarmer = std::thread([&files] { WarmFont(files); });
+        fontWarmer = std::thread([&files, &canvas, &geometry] {
+            WarmFont(files);
+            canvas = std::make_unique<canvas::Surface>(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+        });
     struct Joiner {
         std::thread& thread;
         ~Joiner()
@@ -280,11 +284,9 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     }
 
     if (!options.pngPath.empty()) {
-        // Fresh canvas memory is cleared page by page: done while the font may still be on its way.
-        canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
         fontWarmer.join();
-        const PlotOutputs plot = RenderPlot(canvas, *graphs, graphCount, geometry, options.lineWidth, valueResolution);
-        if (!canvas::WritePng(canvas, pngTarget.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {
+        const PlotOutputs plot = RenderPlot(*canvas, *graphs, graphCount, geometry, options.lineWidth, valueResolution);
+        if (!canvas::WritePng(*canvas, pngTarget.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {
             std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.pngPath.c_str());
             return 3;
         }
