@@ -12,6 +12,7 @@
 #include FT_MODULE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -68,6 +70,60 @@ void ForEachCodePoint(std::u16string_view text, F&& f)
         f(c);
     }
 }
+
+// fontconfig, opened the first time a face must be looked up: a program that
+// names its face beforehand (font_lookup.h) starts without loading it and the
+// library it parses its configuration with.
+struct Fontconfig {
+    decltype(&::FcPatternCreate) PatternCreate;
+    decltype(&::FcPatternAddString) PatternAddString;
+    decltype(&::FcPatternAddInteger) PatternAddInteger;
+    decltype(&::FcPatternAddBool) PatternAddBool;
+    decltype(&::FcConfigSubstitute) ConfigSubstitute;
+    decltype(&::FcDefaultSubstitute) DefaultSubstitute;
+    decltype(&::FcFontMatch) FontMatch;
+    decltype(&::FcPatternDestroy) PatternDestroy;
+    decltype(&::FcPatternGetString) PatternGetString;
+    decltype(&::FcPatternGetInteger) PatternGetInteger;
+
+    // nullptr when the library cannot be had or does not start.
+    static const Fontconfig* Get()
+    {
+        static const Fontconfig* loaded = Load();
+        return loaded;
+    }
+
+private:
+    static const Fontconfig* Load()
+    {
+        // The package depends on the library of this name (res/linux/CMakeLists.txt).
+        void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        auto* fc = new Fontconfig;  // lives to the end, as the library stays loaded
+        bool found = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            found = found && function;
+        };
+        bind(fc->PatternCreate, "FcPatternCreate");
+        bind(fc->PatternAddString, "FcPatternAddString");
+        bind(fc->PatternAddInteger, "FcPatternAddInteger");
+        bind(fc->PatternAddBool, "FcPatternAddBool");
+        bind(fc->ConfigSubstitute, "FcConfigSubstitute");
+        bind(fc->DefaultSubstitute, "FcDefaultSubstitute");
+        bind(fc->FontMatch, "FcFontMatch");
+        bind(fc->PatternDestroy, "FcPatternDestroy");
+        bind(fc->PatternGetString, "FcPatternGetString");
+        bind(fc->PatternGetInteger, "FcPatternGetInteger");
+        decltype(&::FcInit) init = nullptr;
+        bind(init, "FcInit");
+        if (!found || !init()) {
+            delete fc;
+            return nullptr;
+        }
+        return fc;
+    }
+};
 
 class FontEngine;
 
@@ -196,8 +252,8 @@ private:
 
     static bool Match(std::u16string_view face, bool bold, std::string& file, int& index)
     {
-        static bool ready = FcInit();
-        if (!ready) return false;
+        const Fontconfig* fc = Fontconfig::Get();
+        if (!fc) return false;
         std::string name;
         ForEachCodePoint(face, [&](char32_t c) {
             if (c < 0x80) {
@@ -216,25 +272,25 @@ private:
                 name += char(0x80 | (c & 0x3F));
             }
         });
-        FcPattern* pattern = FcPatternCreate();
+        FcPattern* pattern = fc->PatternCreate();
         if (!name.empty())
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
+            fc->PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+        fc->PatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        fc->PatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+        fc->PatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        fc->ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        fc->DefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
+        FcPattern* match = fc->FontMatch(nullptr, pattern, &result);
+        fc->PatternDestroy(pattern);
         if (!match) return false;
         FcChar8* path = nullptr;
-        bool ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
+        bool ok = fc->PatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
         if (ok) {
             file = reinterpret_cast<const char*>(path);
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+            if (fc->PatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
         }
-        FcPatternDestroy(match);
+        fc->PatternDestroy(match);
         return ok;
     }
 

@@ -35,14 +35,16 @@ namespace lumvex::canvas {
 namespace {
 
 // Measured on the export of five dense 30000-point curves (1914 x 990): deflate
-// at level 1 takes 3.6 ms of one core and gives 72 KB; its run-length mode
-// 3.9 ms and 104 KB, level 2 a few KB less for as much time, libdeflate (1.14)
-// at level 1 5.2 ms. Palette rows stay unfiltered; RGB rows go through the
-// "sub" filter (36 KB for a plain 1914 x 1000 plot against 55 KB unfiltered).
+// at level 1 takes 3.1 ms of one core and gives 72 KB; with memory level 7
+// (a hash table that stays in the first-level cache) 2.7 ms for as much, its
+// run-length mode 3.7 ms and 104 KB, level 2 a few KB less for more time,
+// libdeflate (1.14) at level 1 5.2 ms; smaller windows cost more time.
+// Palette rows stay unfiltered; RGB rows go through the "sub" filter (36 KB
+// for a plain 1914 x 1000 plot against 55 KB unfiltered).
 constexpr int kCompressionLevel = 1;
 constexpr int kWindowBits = 15;
 constexpr size_t kWindowBytes = size_t{1} << kWindowBits;
-constexpr int kMemLevel = 8;
+constexpr int kMemLevel = 7;
 // Four parts for the plot of a 1920-pixel screen: two cores stay busy to the end.
 constexpr size_t kPartBytes = 512 * 1024;
 constexpr size_t kChunkBytes = 256 * 1024;  // the most data one IDAT chunk holds
@@ -157,7 +159,7 @@ void RgbLines(const Surface& surface, int width, int y0, int y1, uint8_t* out)
 // zlib ever ask for it, comes from the heap.
 class Arena {
 public:
-    static constexpr size_t kBytes = 320 * 1024;  // deflate at these settings asks for about 262 KiB
+    static constexpr size_t kBytes = 256 * 1024;  // deflate at these settings asks for about 198 KiB
 
     explicit Arena(uint8_t* block) : block_(block) {}
 
