@@ -101,7 +101,7 @@ public:
     {
     }
 
-    // The progress callback of one file's load.
+    // The progress callback of one file's load; none when nothing is shown.
     ReadProgress For(const std::filesystem::path& file)
     {
         if (out_ == nullptr)
@@ -123,7 +123,9 @@ public:
     // Clears the line after a load that showed its progress.
     void Done()
     {
-        if (out_ != nullptr && pacer_ && pacer_->Shown())
+        if (out_ == nullptr)
+            return;  // nothing was shown (and loads may be running on other threads)
+        if (pacer_ && pacer_->Shown())
             std::fputs("\r\033[K", out_);
         pacer_.reset();
     }
@@ -138,30 +140,33 @@ private:
 // The files loaded as Add-graph commands one after another would load them:
 // each into the first free slot, a failed one taking none, and a file once
 // all five slots are full refused unread. `outcome` hears of every file, in
-// order, with the message the window would show for it. The loads of as many files as there are free slots run at once, each
-// into a free slot of its own; the loaded ones then close up in file order.
+// order, with the message the window would show for it. As many files as
+// there are free slots load at once, each into a free slot of its own, and
+// the loaded ones then close up in file order; while a terminal shows the
+// progress, one after another, so that its line names the file being read.
 template <class Outcome>
 void LoadInOrder(const std::vector<std::filesystem::path>& files, GraphSlots& graphs, int32_t& graphCount,
-                 int32_t& valueResolution, Outcome&& outcome)
+                 int32_t& valueResolution, TerminalProgress& progress, Outcome&& outcome)
 {
+    const size_t cores = progress.Shown() ? 1 : std::max(1u, std::thread::hardware_concurrency());
     size_t next = 0;
     while (next < files.size()) {
         if (graphCount == kSlotCount) {
             outcome(files[next++], kStoreFullMessage);
             continue;
         }
-        const size_t batch = std::min<size_t>(size_t(kSlotCount - graphCount), files.size() - next);
+        const size_t batch = std::min({size_t(kSlotCount - graphCount), files.size() - next, cores});
         std::vector<LoadResult> results(batch);
         std::atomic<size_t> taken{0};
         auto load = [&] {
             for (size_t j; (j = taken.fetch_add(1)) < batch;) {
                 FileSource source(files[next + j]);
-                results[j] = ReadRecording(source, graphs[size_t(graphCount) + j]);
+                results[j] = ReadRecording(source, graphs[size_t(graphCount) + j], progress.For(files[next + j]));
+                progress.Done();
             }
         };
         std::vector<std::thread> helpers;
-        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        for (size_t h = 1; h < std::min(batch, cores); ++h)
+        for (size_t h = 1; h < batch; ++h)
             helpers.emplace_back(load);
         load();
         for (std::thread& t : helpers)
@@ -233,30 +238,13 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     int status = 0;
     TerminalProgress progress(errors, options);
 
-    if (progress.Shown()) {
-        // One load after another, so that the progress line names the file being read.
-        for (const std::filesystem::path& file : files) {
-            if (graphCount == kSlotCount) {
-                Report(errors, file, kStoreFullMessage.text);
-                status = 1;
-                continue;
-            }
-            const LoadResult result = AddRecordingFile(*graphs, graphCount, valueResolution, file, progress.For(file));
-            progress.Done();
-            if (const auto message = MessageFor(result.status)) {
-                Report(errors, file, message->text);
-                status = 1;
-            }
-        }
-    } else {
-        LoadInOrder(files, *graphs, graphCount, valueResolution,
-                    [&](const std::filesystem::path& file, std::optional<LoadMessage> message) {
-                        if (message) {
-                            Report(errors, file, message->text);
-                            status = 1;
-                        }
-                    });
-    }
+    LoadInOrder(files, *graphs, graphCount, valueResolution, progress,
+                [&](const std::filesystem::path& file, std::optional<LoadMessage> message) {
+                    if (message) {
+                        Report(errors, file, message->text);
+                        status = 1;
+                    }
+                });
     if (graphCount == 0) {
         std::fputs("lumvex-plot: no graph loaded, nothing written\n", errors);
         return 3;
