@@ -4,8 +4,8 @@
 // curve colours) becomes an 8-bit palette image, a third of the RGB bytes to
 // compress; any other picture 8-bit RGB.
 //
-// The scan lines are cut into parts of about kPartBytes, a count that depends
-// on the picture's size alone. Each part is indexed and deflated on its own,
+// The scan lines are cut into parts of at most kPartBytes (of palette lines),
+// a count that depends on the picture's size alone. Each part is indexed and deflated on its own,
 // on as many cores as there are (pigz's way: a part starts from the 32 KiB
 // before it as its dictionary and ends on a byte boundary), and the parts'
 // streams are one zlib stream. A single core makes the same bytes, one part
@@ -270,9 +270,9 @@ class Encoder {
 public:
     Encoder(const Surface& surface, int width, int height) : surface_(surface), width_(width), height_(height)
     {
-        // Parts of whole rows, as many as the palette lines need; the last takes the rest.
-        const size_t paletteLine = size_t(width) + 1;
-        const size_t count = std::clamp<size_t>(paletteLine * size_t(height) / kPartBytes, 1, size_t(height));
+        // Parts of whole rows, at most kPartBytes of palette lines each.
+        const size_t paletteLines = (size_t(width) + 1) * size_t(height);
+        const size_t count = std::clamp<size_t>((paletteLines + kPartBytes - 1) / kPartBytes, 1, size_t(height));
         parts_ = std::vector<Part>(count);
         for (size_t k = 0; k < count; ++k) {
             parts_[k].y0 = int(size_t(height) * k / count);
