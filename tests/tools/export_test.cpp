@@ -52,6 +52,29 @@ std::string ReadAll(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// What the window shows after the Add-graph command took `files` one by one:
+// the slots, and the picture as the export encodes it.
+struct Shown {
+    std::unique_ptr<GraphSlots> graphs = std::make_unique<GraphSlots>();
+    int32_t count = 0;
+    std::string png;
+};
+
+Shown AddedOneByOne(const std::vector<fs::path>& files)
+{
+    Shown shown;
+    int32_t resolution = kThousandths;
+    for (const fs::path& f : files)
+        AddRecordingFile(*shown.graphs, shown.count, resolution, f);
+    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
+    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+    const PlotOutputs plot = RenderPlot(canvas, *shown.graphs, shown.count, geometry, 2, resolution);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(canvas::EncodePng(canvas, bytes, geometry.canvasWidth, plot.value.canvasHeight));
+    shown.png.assign(bytes.begin(), bytes.end());
+    return shown;
+}
+
 class Export : public ::testing::Test {
 protected:
     void SetUp() override
@@ -153,18 +176,10 @@ TEST_F(Export, PictureIsRenderPlotsCanvasByteForByte)
     std::string errors;
     ASSERT_EQ(Run(Options("plot.png"), {keyed, table, many}, errors), 0) << errors;
 
-    auto graphs = std::make_unique<GraphSlots>();
-    int32_t count = 0, resolution = kThousandths;
-    for (const fs::path& f : {keyed, table, many})
-        ASSERT_TRUE(AddRecordingFile(*graphs, count, resolution, f).Added());
-    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
-    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
-    const PlotOutputs plot = RenderPlot(canvas, *graphs, count, geometry, 2, resolution);
-    std::vector<uint8_t> expected;
-    ASSERT_TRUE(canvas::EncodePng(canvas, expected, geometry.canvasWidth, plot.value.canvasHeight));
+    const Shown expected = AddedOneByOne({keyed, table, many});
+    EXPECT_EQ(expected.count, 3);
     const std::string written = ReadAll(dir / "plot.png");
-    EXPECT_TRUE(written == std::string(expected.begin(), expected.end()))
-        << written.size() << " bytes written, " << expected.size() << " expected";
+    EXPECT_TRUE(written == expected.png) << written.size() << " bytes written, " << expected.png.size() << " expected";
 }
 
 // lumvex-plot opens the plot's font file as fontconfig named it when the
@@ -189,18 +204,10 @@ TEST_F(Export, ProgramDrawsWithFontconfigsFace)
     ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
     ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
 
-    auto graphs = std::make_unique<GraphSlots>();
-    int32_t count = 0, resolution = kThousandths;
-    for (const fs::path& f : {keyed, table})
-        ASSERT_TRUE(AddRecordingFile(*graphs, count, resolution, f).Added());
-    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
-    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
-    const PlotOutputs plot = RenderPlot(canvas, *graphs, count, geometry, 2, resolution);
-    std::vector<uint8_t> expected;
-    ASSERT_TRUE(canvas::EncodePng(canvas, expected, geometry.canvasWidth, plot.value.canvasHeight));
+    const Shown expected = AddedOneByOne({keyed, table});
+    EXPECT_EQ(expected.count, 2);
     const std::string written = ReadAll(out);
-    EXPECT_TRUE(written == std::string(expected.begin(), expected.end()))
-        << written.size() << " bytes written, " << expected.size() << " expected";
+    EXPECT_TRUE(written == expected.png) << written.size() << " bytes written, " << expected.png.size() << " expected";
 }
 
 TEST_F(Export, PictureIsTheShownCanvas)
@@ -304,24 +311,17 @@ TEST_F(Export, LoadsFillTheSlotsInFileOrder)
     EXPECT_EQ(errors, missing.string() + opened + unknown.string() + ": Формат файла не распознан. График не загружен.\n" +
                           missing.string() + opened + table.string() + full + keyed.string() + full);
 
-    // The same files added one by one, as the window adds them.
-    auto graphs = std::make_unique<GraphSlots>();
-    int32_t count = 0, resolution = kThousandths;
-    for (const fs::path& f : files)
-        AddRecordingFile(*graphs, count, resolution, f);
-    ASSERT_EQ(count, 5);
+    const Shown shown = AddedOneByOne(files);
+    ASSERT_EQ(shown.count, 5);
     std::string csv = "file,index,seconds,volts\n";
-    for (int32_t g = 0; g < count; ++g)
-        for (int32_t i = 0; i <= (*graphs)[g].lastIndex; ++i)
-            csv += Utf8((*graphs)[g].name) + "," + std::to_string(i) + "," + std::to_string((*graphs)[g].times[i]) +
-                   "," + VoltsAscii((*graphs)[g].values[i], (*graphs)[g].valueResolution) + "\n";
+    for (int32_t g = 0; g < shown.count; ++g) {
+        const GraphRecord& graph = (*shown.graphs)[g];
+        for (int32_t i = 0; i <= graph.lastIndex; ++i)
+            csv += Utf8(graph.name) + "," + std::to_string(i) + "," + std::to_string(graph.times[i]) + "," +
+                   VoltsAscii(graph.values[i], graph.valueResolution) + "\n";
+    }
     EXPECT_EQ(ReadAll(dir / "points.csv"), csv);
-    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
-    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
-    const PlotOutputs plot = RenderPlot(canvas, *graphs, count, geometry, 2, resolution);
-    std::vector<uint8_t> expected;
-    ASSERT_TRUE(canvas::EncodePng(canvas, expected, geometry.canvasWidth, plot.value.canvasHeight));
-    EXPECT_TRUE(ReadAll(dir / "plot.png") == std::string(expected.begin(), expected.end()));
+    EXPECT_TRUE(ReadAll(dir / "plot.png") == shown.png);
 }
 
 // Names are bytes: each file opens by the bytes given, and its legend (here
