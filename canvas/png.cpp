@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -310,7 +311,14 @@ public:
             each(nextDeflate_, [&](Part& p, size_t k) { Deflate(deflater, p, k); });
         };
         std::vector<std::thread> threads;
-        for (size_t w = 1; w < workers_; ++w) threads.emplace_back(work, w);
+        for (size_t w = 1; w < workers_; ++w) {
+            try {
+                threads.emplace_back(work, w);
+            } catch (const std::system_error&) {
+                // No thread to be had: the workers there are take every part.
+                for (; w < workers_; ++w) sync.arrive_and_drop();
+            }
+        }
         work(0);
         for (std::thread& t : threads) t.join();
         return Write(sink);

@@ -1,13 +1,19 @@
 // PNG output read back with libpng.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "canvas/surface.h"
@@ -253,6 +259,63 @@ TEST(Png, PartsOfABigPictureMakeOnePicture)
         ASSERT_TRUE(EncodePng(s, again));
         EXPECT_EQ(again, bytes) << "the same pixels give the same bytes";
     }
+}
+
+Surface TwoParts()
+{
+    Surface s(1024, 520);  // two parts of palette lines
+    for (int y = 0; y < 520; ++y) s.Bits()[y * 1024 + 3 * y / 2] = Pixel(0, 0, 223);
+    return s;
+}
+
+// Where no thread can be started the picture is encoded all the same, part
+// after part on the calling thread, into the same bytes. The encoding runs in
+// a fresh process (a forked one would reuse this one's thread stacks) whose
+// address space leaves no room for a thread's stack.
+TEST(Png, WithoutThreadsTheSameBytes)
+{
+    const std::string out = std::string(LUMVEX_TEST_OUTPUT_DIR) + "/png_test_without_threads.png";
+    std::remove(out.c_str());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("LUMVEX_PNG_WITHOUT_THREADS", out.c_str(), 1);
+        execl("/proc/self/exe", "canvas_tests", "--gtest_filter=PngChild.EncodesWithoutThreads", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the encoding process failed";
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(EncodePng(TwoParts(), expected));
+    EXPECT_EQ(written, expected);
+    std::remove(out.c_str());
+}
+
+// The process WithoutThreadsTheSameBytes starts; nothing on its own.
+TEST(PngChild, EncodesWithoutThreads)
+{
+    const char* out = std::getenv("LUMVEX_PNG_WITHOUT_THREADS");
+    if (!out) GTEST_SKIP() << "run by Png.WithoutThreadsTheSameBytes";
+    const Surface s = TwoParts();
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    ASSERT_TRUE(statm && std::fscanf(statm, "%lu", &pages) == 1);
+    std::fclose(statm);
+    // What the process holds now and 4 MiB more.
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{4} << 20);
+    const struct rlimit r = {limit, limit};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &r), 0);
+    bool started = true;
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    ASSERT_FALSE(started) << "a thread could still start";
+    EXPECT_TRUE(WritePng(s, out));
 }
 
 TEST(Png, RegionIsTheTopLeftPart)

@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "canvas/font_lookup.h"
@@ -322,6 +325,64 @@ TEST_F(Export, LoadsFillTheSlotsInFileOrder)
     }
     EXPECT_EQ(ReadAll(dir / "points.csv"), csv);
     EXPECT_TRUE(ReadAll(dir / "plot.png") == shown.png);
+}
+
+// Where no thread can be started the files load, the font and the canvas
+// are made and the picture is encoded all on the one thread, into the same
+// file. The export runs in a fresh process (a forked one would reuse this
+// one's thread stacks) whose address space leaves no room for a thread's stack.
+TEST_F(Export, WithoutThreadsTheSamePicture)
+{
+    const fs::path out = dir / "without-threads.png";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("LUMVEX_EXPORT_WITHOUT_THREADS", (dir.string() + ":" + out.string()).c_str(), 1);
+        execl("/proc/self/exe", "export_tests", "--gtest_filter=ExportChild.RunsWithoutThreads", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the exporting process failed";
+    std::string errors;
+    ExportOptions o = Options("plot.png");
+    o.screen.screenWidth = 800;
+    o.screen.screenHeight = 600;
+    ASSERT_EQ(Run(o, {keyed, table}, errors), 0) << errors;
+    const std::string written = ReadAll(out);
+    EXPECT_GT(written.size(), 100u);
+    EXPECT_TRUE(written == ReadAll(dir / "plot.png"));
+}
+
+// The process WithoutThreadsTheSamePicture starts; nothing on its own.
+TEST(ExportChild, RunsWithoutThreads)
+{
+    const char* given = std::getenv("LUMVEX_EXPORT_WITHOUT_THREADS");
+    if (!given) GTEST_SKIP() << "run by Export.WithoutThreadsTheSamePicture";
+    const std::string folderAndOut = given;
+    const fs::path folder = folderAndOut.substr(0, folderAndOut.find(':'));
+    ExportOptions o;
+    o.pngPath = folderAndOut.substr(folderAndOut.find(':') + 1);
+    o.screen.screenWidth = 800;
+    o.screen.screenHeight = 600;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    ASSERT_TRUE(statm && std::fscanf(statm, "%lu", &pages) == 1);
+    std::fclose(statm);
+    // What the process holds now and 6 MiB more: the slots, an 800 x 600 canvas, the PNG's lines.
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{6} << 20);
+    const struct rlimit r = {limit, limit};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &r), 0);
+    bool started = true;
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    ASSERT_FALSE(started) << "a thread could still start";
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(RunExport(o, {folder / "cell.raz", folder / "pack.zar"}, err), 0);
+    std::fclose(err);
 }
 
 // Names are bytes: each file opens by the bytes given, and its legend (here

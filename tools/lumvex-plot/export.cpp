@@ -166,8 +166,12 @@ void LoadInOrder(const std::vector<std::filesystem::path>& files, GraphSlots& gr
             }
         };
         std::vector<std::thread> helpers;
-        for (size_t h = 1; h < batch; ++h)
-            helpers.emplace_back(load);
+        try {
+            for (size_t h = 1; h < batch; ++h)
+                helpers.emplace_back(load);
+        } catch (const std::system_error&) {
+            // Without another thread this one loads them all.
+        }
         load();
         for (std::thread& t : helpers)
             t.join();
@@ -218,11 +222,19 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     // the loads; RenderPlot then finds the font in the process-wide cache.
     std::thread fontWarmer;
     std::unique_ptr<canvas::Surface> canvas;
-    if (!options.pngPath.empty())
-        fontWarmer = std::thread([&files, &canvas, &geometry] {
-            WarmFont(files);
-            canvas = std::make_unique<canvas::Surface>(geometry.canvasWidth, geometry.maxPlotHeight + 30);
-        });
+    auto makeCanvas = [&canvas, &geometry] {
+        canvas = std::make_unique<canvas::Surface>(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+    };
+    if (!options.pngPath.empty()) {
+        try {
+            fontWarmer = std::thread([&files, &makeCanvas] {
+                WarmFont(files);
+                makeCanvas();
+            });
+        } catch (const std::system_error&) {
+            // Without another thread both are done before drawing.
+        }
+    }
     struct Joiner {
         std::thread& thread;
         ~Joiner()
@@ -272,7 +284,10 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     }
 
     if (!options.pngPath.empty()) {
-        fontWarmer.join();
+        if (fontWarmer.joinable())
+            fontWarmer.join();
+        if (!canvas)
+            makeCanvas();
         const PlotOutputs plot = RenderPlot(*canvas, *graphs, graphCount, geometry, options.lineWidth, valueResolution);
         if (!canvas::WritePng(*canvas, pngTarget.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {
             std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.pngPath.c_str());
