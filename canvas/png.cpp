@@ -82,20 +82,26 @@ public:
             *out++ = 0;
             int x = 0;
             while (x < width) {
-                // Runs of the last colour four pixels at a time: most of a plot is white.
-                const uint64_t pair = uint64_t(last) | (uint64_t(last) << 32);
-                int run = x;
-                while (run + 4 <= width) {
-                    uint64_t a, b;
-                    std::memcpy(&a, src + run, 8);
-                    std::memcpy(&b, src + run + 2, 8);
-                    if (((a ^ pair) | (b ^ pair)) != 0) break;
-                    run += 4;
+                // The run of the last colour, four pixels at a time: most of a plot is white.
+                const uint32_t four = uint32_t(lastIndex) * 0x01010101u;
+#if defined(__SSE2__)
+                const __m128i want = _mm_set1_epi32(int(last));
+                for (; x + 4 <= width; x += 4, out += 4) {
+                    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(pixels, want)) != 0xFFFF) break;
+                    std::memcpy(out, &four, 4);
                 }
-                while (run < width && src[run] == last) ++run;
-                std::memset(out, lastIndex, size_t(run - x));
-                out += run - x;
-                x = run;
+#else
+                const uint64_t pair = uint64_t(last) | (uint64_t(last) << 32);
+                for (; x + 4 <= width; x += 4, out += 4) {
+                    uint64_t a, b;
+                    std::memcpy(&a, src + x, 8);
+                    std::memcpy(&b, src + x + 2, 8);
+                    if (((a ^ pair) | (b ^ pair)) != 0) break;
+                    std::memcpy(out, &four, 4);
+                }
+#endif
+                for (; x < width && src[x] == last; ++x) *out++ = uint8_t(lastIndex);
                 if (x == width) break;
                 last = src[x];
                 lastIndex = Lookup(last);
