@@ -4,7 +4,8 @@
 //   export-floor                           starts and ends: the cost of a process
 //   export-floor PIXELS OUT.png FILE...    PIXELS: width and height (32-bit words)
 //                                          then the picture's 0xFFRRGGBB pixels;
-//                                          prints the milliseconds of the work
+//                                          prints the milliseconds of reading and
+//                                          of encoding
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,16 +67,24 @@ int main(int argc, char** argv)
     lumvex::canvas::Surface picture{static_cast<int>(words[0]), static_cast<int>(words[1])};
     std::copy(words.begin() + 2, words.end(), picture.Bits());
 
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<char> buffer(64 * 1024);  // the reader's own read size
-    for (int i = 3; i < argc; ++i)
-        if (!ReadBytes(argv[i], buffer))
-            return 1;
-    const auto read = std::chrono::steady_clock::now();
-    if (!lumvex::canvas::WritePng(picture, argv[2]))
-        return 1;
-    const auto end = std::chrono::steady_clock::now();
+    // The work twice, the second timed: what a process fresh from its start
+    // pays once (the first touch of code and memory, a thread's stack) is
+    // left out, so the floor is as low as the work can go.
     using Ms = std::chrono::duration<double, std::milli>;
-    std::printf("%.3f %.3f\n", Ms(read - start).count(), Ms(end - read).count());
+    double readMs = 0, encodeMs = 0;
+    std::vector<char> buffer(64 * 1024);  // the reader's own read size
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 3; i < argc; ++i)
+            if (!ReadBytes(argv[i], buffer))
+                return 1;
+        const auto read = std::chrono::steady_clock::now();
+        if (!lumvex::canvas::WritePng(picture, argv[2]))
+            return 1;
+        const auto end = std::chrono::steady_clock::now();
+        readMs = Ms(read - start).count();
+        encodeMs = Ms(end - read).count();
+    }
+    std::printf("%.3f %.3f\n", readMs, encodeMs);
     return 0;
 }
