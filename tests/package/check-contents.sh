@@ -40,8 +40,8 @@ depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:spac
 echo "Depends: $(tr '\n' ' ' <<<"$depends")"
 # The files the programs need on this machine, each with what needs it: the
 # libraries they link, and what they only open at run time (the font behind
-# the plot's "Arial", fontconfig for looking faces up, Qt's X11 platform plugin
-# and its Russian dialog texts).
+# the plot's "Arial", FreeType and fontconfig, Qt's X11 platform plugin and its
+# Russian dialog texts).
 declare -A need
 for bin in lumvex lumvex-plot; do
   for soname in $(objdump -p "$out/root/usr/bin/$bin" | awk '$1 == "NEEDED" { print $2 }'); do
@@ -51,8 +51,10 @@ for bin in lumvex lumvex-plot; do
 done
 need[$(fc-match -f '%{file}' Arial)]="the plot's text"
 # Opened by name in canvas/font_freetype.cpp.
-fontconfig=$(ldconfig -p | awk '$1 == "libfontconfig.so.1" && /x86-64/ { print $NF; exit }')
-if [ -n "$fontconfig" ]; then need[$fontconfig]="the font lookup"; else fail "this machine lacks libfontconfig.so.1"; fi
+for soname in libfreetype.so.6 libfontconfig.so.1; do
+  lib=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ { print $NF; exit }')
+  if [ -n "$lib" ]; then need[$lib]="the plot's text"; else fail "this machine lacks $soname"; fi
+done
 # awk reads every line: head would leave dpkg-query writing into a closed
 # pipe, and under pipefail its SIGPIPE fails the check now and then.
 for pattern in '*/qt6/plugins/platforms/libqxcb.so' '*/qt6/translations/qtbase_ru.qm'; do
