@@ -43,16 +43,19 @@ echo "Depends: $(tr '\n' ' ' <<<"$depends")"
 # the plot's "Arial", FreeType and fontconfig, Qt's X11 platform plugin and its
 # Russian dialog texts).
 declare -A need
+# The linker's cache read once: awk leaving a pipe early would break ldconfig's
+# write now and then, and pipefail would end the check there without a word.
+cache=$(ldconfig -p)
 for bin in lumvex lumvex-plot; do
   for soname in $(objdump -p "$out/root/usr/bin/$bin" | awk '$1 == "NEEDED" { print $2 }'); do
-    lib=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ { print $NF; exit }')
+    lib=$(awk -v s="$soname" '$1 == s && /x86-64/ { print $NF; exit }' <<<"$cache")
     if [ -n "$lib" ]; then need[$lib]="$bin"; else fail "$bin links $soname, which this machine lacks"; fi
   done
 done
 need[$(fc-match -f '%{file}' Arial)]="the plot's text"
 # Opened by name in canvas/font_freetype.cpp.
 for soname in libfreetype.so.6 libfontconfig.so.1; do
-  lib=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ { print $NF; exit }')
+  lib=$(awk -v s="$soname" '$1 == s && /x86-64/ { print $NF; exit }' <<<"$cache")
   if [ -n "$lib" ]; then need[$lib]="the plot's text"; else fail "this machine lacks $soname"; fi
 done
 # awk reads every line: head would leave dpkg-query writing into a closed
