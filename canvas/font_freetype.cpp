@@ -1,6 +1,5 @@
 // CreateFont for Linux: fontconfig picks the face (or the program names it
-// beforehand, see font_lookup.h), FreeType hints and renders; both libraries
-// are opened when first needed.
+// beforehand, see font_lookup.h), FreeType hints and renders.
 //
 // The size follows Windows' rule for a positive cell height: the em is the cell
 // height scaled by unitsPerEm / (winAscent + winDescent), rounded to whole
@@ -72,64 +71,9 @@ void ForEachCodePoint(std::u16string_view text, F&& f)
     }
 }
 
-// A shared library opened by name when first needed, and the functions taken
-// from it. A short-lived program pays for every library it loads before its
-// first line runs; these two are loaded by the thread that first needs them,
-// fontconfig only when a face must be looked up at all.
-class Library {
-public:
-    // The packages depend on the libraries of these names (res/linux/CMakeLists.txt).
-    explicit Library(const char* soname) : handle_(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {}
-
-    template <class Function>
-    void Bind(Function& function, const char* name)
-    {
-        function = handle_ ? reinterpret_cast<Function>(dlsym(handle_, name)) : nullptr;
-        complete_ = complete_ && function;
-    }
-
-    // Opened, and every function found.
-    bool Complete() const { return handle_ && complete_; }
-
-private:
-    void* handle_;  // stays open to the end
-    bool complete_ = true;
-};
-
-struct FreeType {
-    decltype(&::FT_Init_FreeType) InitFreeType;
-    decltype(&::FT_Property_Set) PropertySet;
-    decltype(&::FT_New_Face) NewFace;
-    decltype(&::FT_Done_Face) DoneFace;
-    decltype(&::FT_Set_Pixel_Sizes) SetPixelSizes;
-    decltype(&::FT_Get_Sfnt_Table) GetSfntTable;
-    decltype(&::FT_Get_Char_Index) GetCharIndex;
-    decltype(&::FT_Load_Glyph) LoadGlyph;
-    decltype(&::FT_Render_Glyph) RenderGlyph;
-
-    // nullptr when the library cannot be had.
-    static const FreeType* Get()
-    {
-        static const FreeType* loaded = [] {
-            Library library("libfreetype.so.6");
-            auto* ft = new FreeType;  // lives to the end, as the library stays loaded
-            library.Bind(ft->InitFreeType, "FT_Init_FreeType");
-            library.Bind(ft->PropertySet, "FT_Property_Set");
-            library.Bind(ft->NewFace, "FT_New_Face");
-            library.Bind(ft->DoneFace, "FT_Done_Face");
-            library.Bind(ft->SetPixelSizes, "FT_Set_Pixel_Sizes");
-            library.Bind(ft->GetSfntTable, "FT_Get_Sfnt_Table");
-            library.Bind(ft->GetCharIndex, "FT_Get_Char_Index");
-            library.Bind(ft->LoadGlyph, "FT_Load_Glyph");
-            library.Bind(ft->RenderGlyph, "FT_Render_Glyph");
-            if (library.Complete()) return static_cast<const FreeType*>(ft);
-            delete ft;
-            return static_cast<const FreeType*>(nullptr);
-        }();
-        return loaded;
-    }
-};
-
+// fontconfig, opened the first time a face must be looked up: a program that
+// names its face beforehand (font_lookup.h) starts without loading it and the
+// library it parses its configuration with.
 struct Fontconfig {
     decltype(&::FcPatternCreate) PatternCreate;
     decltype(&::FcPatternAddString) PatternAddString;
@@ -145,26 +89,39 @@ struct Fontconfig {
     // nullptr when the library cannot be had or does not start.
     static const Fontconfig* Get()
     {
-        static const Fontconfig* loaded = [] {
-            Library library("libfontconfig.so.1");
-            auto* fc = new Fontconfig;  // lives to the end, as the library stays loaded
-            library.Bind(fc->PatternCreate, "FcPatternCreate");
-            library.Bind(fc->PatternAddString, "FcPatternAddString");
-            library.Bind(fc->PatternAddInteger, "FcPatternAddInteger");
-            library.Bind(fc->PatternAddBool, "FcPatternAddBool");
-            library.Bind(fc->ConfigSubstitute, "FcConfigSubstitute");
-            library.Bind(fc->DefaultSubstitute, "FcDefaultSubstitute");
-            library.Bind(fc->FontMatch, "FcFontMatch");
-            library.Bind(fc->PatternDestroy, "FcPatternDestroy");
-            library.Bind(fc->PatternGetString, "FcPatternGetString");
-            library.Bind(fc->PatternGetInteger, "FcPatternGetInteger");
-            decltype(&::FcInit) init = nullptr;
-            library.Bind(init, "FcInit");
-            if (library.Complete() && init()) return static_cast<const Fontconfig*>(fc);
-            delete fc;
-            return static_cast<const Fontconfig*>(nullptr);
-        }();
+        static const Fontconfig* loaded = Load();
         return loaded;
+    }
+
+private:
+    static const Fontconfig* Load()
+    {
+        // The package depends on the library of this name (res/linux/CMakeLists.txt).
+        void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        auto* fc = new Fontconfig;  // lives to the end, as the library stays loaded
+        bool found = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            found = found && function;
+        };
+        bind(fc->PatternCreate, "FcPatternCreate");
+        bind(fc->PatternAddString, "FcPatternAddString");
+        bind(fc->PatternAddInteger, "FcPatternAddInteger");
+        bind(fc->PatternAddBool, "FcPatternAddBool");
+        bind(fc->ConfigSubstitute, "FcConfigSubstitute");
+        bind(fc->DefaultSubstitute, "FcDefaultSubstitute");
+        bind(fc->FontMatch, "FcFontMatch");
+        bind(fc->PatternDestroy, "FcPatternDestroy");
+        bind(fc->PatternGetString, "FcPatternGetString");
+        bind(fc->PatternGetInteger, "FcPatternGetInteger");
+        decltype(&::FcInit) init = nullptr;
+        bind(init, "FcInit");
+        if (!found || !init()) {
+            delete fc;
+            return nullptr;
+        }
+        return fc;
     }
 };
 
@@ -221,22 +178,21 @@ public:
         } else {
             slot = &sf.byChar[c];
         }
-        if (!*slot) *slot = &Render(sf, ft_->GetCharIndex(sf.face, FT_ULong(c)));
+        if (!*slot) *slot = &Render(sf, FT_Get_Char_Index(sf.face, FT_ULong(c)));
         return **slot;
     }
 
 private:
     FontEngine()
     {
-        ft_ = FreeType::Get();
-        if (!ft_ || ft_->InitFreeType(&library_) != 0) {
+        if (FT_Init_FreeType(&library_) != 0) {
             library_ = nullptr;
             return;
         }
         // The v40 interpreter (FreeType's default) gives the widths the layout
         // was measured with; pinned so FREETYPE_PROPERTIES cannot change them.
         FT_UInt version = TT_INTERPRETER_VERSION_40;
-        ft_->PropertySet(library_, "truetype", "interpreter-version", &version);
+        FT_Property_Set(library_, "truetype", "interpreter-version", &version);
     }
 
     std::shared_ptr<const Font> Make(std::u16string_view face, int cellHeight, bool bold)
@@ -246,13 +202,13 @@ private:
         const std::string& file = found->path;
         const int index = found->index;
         auto [it, fresh] = files_.try_emplace({file, index});
-        if (fresh && ft_->NewFace(library_, file.c_str(), index, &it->second.face) != 0) it->second.face = nullptr;
+        if (fresh && FT_New_Face(library_, file.c_str(), index, &it->second.face) != 0) it->second.face = nullptr;
         FT_Face ftFace = it->second.face;
         if (!ftFace || !FT_IS_SCALABLE(ftFace)) return nullptr;
 
         int upem = ftFace->units_per_EM;
         int winAscent = ftFace->ascender, winDescent = -ftFace->descender;
-        if (auto* os2 = static_cast<TT_OS2*>(ft_->GetSfntTable(ftFace, FT_SFNT_OS2));
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ftFace, FT_SFNT_OS2));
             os2 && os2->usWinAscent + os2->usWinDescent > 0) {
             winAscent = os2->usWinAscent;
             winDescent = os2->usWinDescent;
@@ -280,11 +236,11 @@ private:
             if (!it->second.sized) {
                 own = ftFace;
                 it->second.sized = true;
-            } else if (ft_->NewFace(library_, file.c_str(), index, &own) != 0) {
+            } else if (FT_New_Face(library_, file.c_str(), index, &own) != 0) {
                 return nullptr;
             }
-            if (ft_->SetPixelSizes(own, 0, FT_UInt(ppem)) != 0) {
-                if (own != ftFace) ft_->DoneFace(own);
+            if (FT_Set_Pixel_Sizes(own, 0, FT_UInt(ppem)) != 0) {
+                if (own != ftFace) FT_Done_Face(own);
                 return nullptr;
             }
             sized = std::make_unique<SizedFace>();
@@ -344,10 +300,10 @@ private:
         Glyph& g = it->second;
         if (!fresh) return g;
         FT_GlyphSlot slot = sf.face->glyph;
-        if (ft_->LoadGlyph(sf.face, glyphIndex, FT_LOAD_DEFAULT) != 0) return g;
+        if (FT_Load_Glyph(sf.face, glyphIndex, FT_LOAD_DEFAULT) != 0) return g;
         g.advance = int((slot->advance.x + 32) >> 6);
         if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
-            ft_->RenderGlyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+            FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
             return g;
         const FT_Bitmap& bm = slot->bitmap;
         if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.num_grays != 256) return g;
@@ -364,7 +320,6 @@ private:
     }
 
     std::mutex mutex_;
-    const FreeType* ft_ = nullptr;
     FT_Library library_ = nullptr;
     // A face file opened once for its metrics; its face object then serves
     // the first pixel size asked of it.

@@ -40,8 +40,8 @@ depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:spac
 echo "Depends: $(tr '\n' ' ' <<<"$depends")"
 # The files the programs need on this machine, each with what needs it: the
 # libraries they link, and what they only open at run time (the font behind
-# the plot's "Arial", FreeType and fontconfig, Qt's X11 platform plugin and its
-# Russian dialog texts).
+# the plot's "Arial", fontconfig for looking faces up, Qt's X11 platform plugin
+# and its Russian dialog texts).
 declare -A need
 # The linker's cache read once: awk leaving a pipe early would break ldconfig's
 # write now and then, and pipefail would end the check there without a word.
@@ -54,10 +54,8 @@ for bin in lumvex lumvex-plot; do
 done
 need[$(fc-match -f '%{file}' Arial)]="the plot's text"
 # Opened by name in canvas/font_freetype.cpp.
-for soname in libfreetype.so.6 libfontconfig.so.1; do
-  lib=$(awk -v s="$soname" '$1 == s && /x86-64/ { print $NF; exit }' <<<"$cache")
-  if [ -n "$lib" ]; then need[$lib]="the plot's text"; else fail "this machine lacks $soname"; fi
-done
+lib=$(awk '$1 == "libfontconfig.so.1" && /x86-64/ { print $NF; exit }' <<<"$cache")
+if [ -n "$lib" ]; then need[$lib]="the font lookup"; else fail "this machine lacks libfontconfig.so.1"; fi
 # awk reads every line: head would leave dpkg-query writing into a closed
 # pipe, and under pipefail its SIGPIPE fails the check now and then.
 for pattern in '*/qt6/plugins/platforms/libqxcb.so' '*/qt6/translations/qtbase_ru.qm'; do
