@@ -691,6 +691,36 @@ TEST_F(ViewerTest, ReadoutBoxesStartBesideThePressPoint)
     EXPECT_FALSE(inked(0, 0, 254, c.Height()));
 }
 
+// The empty window's text is drawn without boxes. A flat recording gives a
+// plot of one division, whose client area is exactly as tall as the empty
+// window's, so the window's pixels are not made anew: the readout drawn on
+// them must still get its white boxes.
+TEST_F(ViewerTest, ReadoutKeepsItsBoxesOnAPlotAsTallAsTheEmptyWindow)
+{
+    WriteKeyed(Dir() / "flat.raz", {{0, "3,7"}, {3600, "3,7"}});
+    Start();
+    const canvas::Size empty{win().Client().Width(), win().Client().Height()};
+    AddGraph(Dir() / "flat.raz");
+    ASSERT_EQ(dlg().m_plotHeight, 20);
+    ASSERT_EQ(canvas::Size(win().Client().Width(), win().Client().Height()), empty);
+    const canvas::Surface plain = Copy(win().Client());
+    // Held on the plot: the time line's box covers the top grid line.
+    win().Press(400, 25);
+    const std::u16string time = dlg().ReadoutTime();
+    const std::u16string volts = dlg().ReadoutVoltage();
+    auto withReadout = [&](canvas::BkMode mode) {
+        canvas::Surface s = Copy(plain);
+        s.SelectFont(PaintFont());
+        s.SetBkMode(mode);
+        s.TextOut(404, 2, time);
+        s.TextOut(404, 15, volts);
+        return s;
+    };
+    const canvas::Surface boxed = withReadout(canvas::BkMode::Opaque);
+    ASSERT_FALSE(SamePixels(boxed, withReadout(canvas::BkMode::Transparent))) << "the boxes cover a grid line";
+    EXPECT_TRUE(SamePixels(win().Client(), boxed));
+}
+
 TEST_F(ViewerTest, ReadoutGoesToTheOtherSideOfThePointWhereItWouldBeCut)
 {
     Start();

@@ -109,6 +109,10 @@ std::vector<Case> Cases()
         {"table unit from its first line", Le(u"Секунды\r\n0\t48,12\t\r\n5\t48,2\t\r\n", true), ok, T, 100,
          {{0, 4812}, {5, 4820}}},
         {"1,005 and 1,001 are exact", Le(u"U_0=1,005\r\nU_1=1,001\r\n", true), ok, K, 10, {{0, 1005}, {1, 1001}}},
+        {"digits below the unit are cut, not rounded", Le(u"U_0=4,1236\r\nU_1=4,1229\r\n", true), ok, K, 10,
+         {{0, 4123}, {1, 4122}}},
+        {"hundredths are cut too", Le(u"Секунды\r\n0\t48,126\t\r\n5\t48,5\t\r\n", true), ok, T, 100,
+         {{0, 4812}, {5, 4850}}},
 
         // Out of range clamps instead of wrapping (-1.5 V would wrap to 64036, 70 V to 4464).
         {"negative and too high clamp", Le(u"U_0=-1,5\r\nU_1=70\r\nU_2=65,535\r\n", true), ok, K, 10,
