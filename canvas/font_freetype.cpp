@@ -18,6 +18,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "base/utf.h"
 #include "canvas/surface.h"
 
 namespace lumvex::canvas {
@@ -45,22 +46,12 @@ struct SizedFace {
     std::unordered_map<FT_UInt, Glyph> byIndex;
 };
 
-// UTF-16 to code points; a lone surrogate becomes a code point no face maps,
-// so it shows the face's missing-glyph box.
+// Code points of UTF-16 text; a lone surrogate becomes a code point no face
+// maps, so it shows the face's missing-glyph box.
 template <class F>
-void ForEachCodePoint(std::u16string_view text, F&& f)
+void ForEachGlyphCode(std::u16string_view text, F&& f)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFF;
-        }
-        f(c);
-    }
+    ForEachCodePoint(text, [&f](char32_t c) { f(IsSurrogate(c) ? char32_t{0xFFFF} : c); });
 }
 
 class FontEngine;
@@ -183,24 +174,7 @@ private:
     {
         static bool ready = FcInit();
         if (!ready) return false;
-        std::string name;
-        ForEachCodePoint(face, [&](char32_t c) {
-            if (c < 0x80) {
-                name += char(c);
-            } else if (c < 0x800) {
-                name += char(0xC0 | (c >> 6));
-                name += char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                name += char(0xE0 | (c >> 12));
-                name += char(0x80 | ((c >> 6) & 0x3F));
-                name += char(0x80 | (c & 0x3F));
-            } else {
-                name += char(0xF0 | (c >> 18));
-                name += char(0x80 | ((c >> 12) & 0x3F));
-                name += char(0x80 | ((c >> 6) & 0x3F));
-                name += char(0x80 | (c & 0x3F));
-            }
-        });
+        const std::string name = Utf8(face);
         FcPattern* pattern = FcPatternCreate();
         if (!name.empty())
             FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -259,7 +233,7 @@ Size FreeTypeFont::Extent(std::u16string_view text) const
 {
     std::lock_guard lock(engine_.Mutex());
     int width = 0;
-    ForEachCodePoint(text, [&](char32_t c) { width += engine_.GlyphFor(face_, c).advance; });
+    ForEachGlyphCode(text, [&](char32_t c) { width += engine_.GlyphFor(face_, c).advance; });
     return {width, cellHeight_};
 }
 
@@ -270,7 +244,7 @@ void FreeTypeFont::Draw(Surface& target, int x, int y, std::u16string_view text)
     Pixel32* bits = target.Bits();
     const int64_t baseline = int64_t(y) + face_.ascent;
     int64_t pen = x;
-    ForEachCodePoint(text, [&](char32_t c) {
+    ForEachGlyphCode(text, [&](char32_t c) {
         const Glyph& g = engine_.GlyphFor(face_, c);
         const int64_t gx = pen + g.left, gy = baseline - g.top;
         pen += g.advance;

@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <string>
 
+#include "base/utf.h"
 #include "canvas/surface.h"
 
 namespace lumvex::canvas {
 
 namespace {
-
-std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
 class GdiFont final : public Font {
 public:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/utf.h"
 #include "graphs/recording_text.h"
 
 namespace lumvex {
@@ -349,61 +350,7 @@ LoadResult AddRecordingFile(GraphSlots& graphs, int32_t& graphCount, int32_t& wi
     if (graphCount < 0 || graphCount >= kSlotCount)
         return LoadResult{};
     FileSource source(path);
-    return AddRecording(graphs, graphCount, windowResolution, source, LegendName(path), progress);
-}
-
-std::u16string LegendName(const std::filesystem::path& path)
-{
-#ifdef _WIN32
-    // Windows names are UTF-16 already.
-    const std::wstring name = path.filename().wstring();
-    return std::u16string(name.begin(), name.end());
-#else
-    // UTF-8 decoded by hand: the library's conversion throws on the first
-    // invalid byte. Each invalid sequence becomes one U+FFFD (its maximal
-    // valid start, as Unicode recommends).
-    const std::string bytes = path.filename().native();
-    std::u16string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<uint8_t>(bytes[i++]);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            continue;
-        }
-        int need = 0;
-        uint32_t c = 0;
-        uint8_t lo = 0x80, hi = 0xBF;  // the range of the next byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            need = 1, c = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            need = 2, c = lead & 0x0Fu;
-            lo = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-            hi = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            need = 3, c = lead & 0x07u;
-            lo = lead == 0xF0 ? 0x90 : 0x80;
-            hi = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-        }
-        for (; need > 0 && i < bytes.size(); --need, ++i) {
-            const auto next = static_cast<uint8_t>(bytes[i]);
-            if (next < lo || next > hi)
-                break;
-            c = (c << 6) | (next & 0x3Fu);
-            lo = 0x80, hi = 0xBF;
-        }
-        if (need > 0 || c < 0x80) {
-            out.push_back(u'\uFFFD');  // a lone or cut sequence, or a byte no sequence begins with
-        } else if (c >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
-#endif
+    return AddRecording(graphs, graphCount, windowResolution, source, FileNameText(path), progress);
 }
 
 std::optional<LoadMessage> MessageFor(LoadStatus status)

@@ -117,13 +117,9 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgre
 LoadResult AddRecording(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution, ByteSource& source,
                         std::u16string name, const ReadProgress& progress = {});
 
-// Opens `path` and loads it as above, named by LegendName(path).
+// Opens `path` and loads it as above, named by its file name (FileNameText).
 LoadResult AddRecordingFile(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution,
                             const std::filesystem::path& path, const ReadProgress& progress = {});
-
-// The legend's name of a file: its name without the folder. A name on Linux is
-// bytes; bytes that are not UTF-8 show as U+FFFD, so every file has a name.
-std::u16string LegendName(const std::filesystem::path& path);
 
 // The message box the window shows for an outcome; nothing for Loaded and Cancelled.
 struct LoadMessage {

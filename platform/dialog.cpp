@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf.h"
 #include "platform/backend.h"
 
 namespace lumvex::platform {
@@ -205,7 +206,7 @@ intptr_t FileDialog::DoModal()
     if (!owner->Host()->ChooseFileToOpen(filter, choice))
         return kIdCancel;
     if (choice.fileName.empty())
-        choice.fileName = choice.path.filename().u16string();
+        choice.fileName = FileNameText(choice.path);
     choice_ = std::move(choice);
     return kIdOk;
 }

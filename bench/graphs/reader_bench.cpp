@@ -15,6 +15,7 @@
 
 #include "graphs/recording_reader.h"
 #include "recordings.h"
+#include "tests/common/recordings.h"
 
 namespace {
 
@@ -112,11 +113,7 @@ BENCHMARK(BM_ReadFiveFilesIntoMemory)->Unit(benchmark::kMillisecond);
 void BM_CutSixteenGiBSparseFile(benchmark::State& state)
 {
     const auto path = std::filesystem::temp_directory_path() / ("lumvex-sparse-bench-" + std::to_string(::getpid()));
-    {
-        const std::u16string text = u"\uFEFFU_0=4,1\r\nU_60=4,0\r\n";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(2 * text.size()));
-    }
+    lumvex::testing::WriteRecording(path, u"U_0=4,1\r\nU_60=4,0\r\n");
     std::error_code ec;
     std::filesystem::resize_file(path, uint64_t{16} << 30, ec);
     if (ec)

@@ -36,9 +36,6 @@ UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam
 
 }  // namespace
 
-std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-std::u16string Utf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
-
 Hooks& GetHooks()
 {
     static Hooks hooks;
@@ -135,7 +132,7 @@ bool Host::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
         return false;
     const std::wstring path(name.data());
     choice.path = std::filesystem::path(path);
-    choice.fileName = Utf16(std::wstring_view(path).substr(ofn.nFileOffset));
+    choice.fileName = FromWide(std::wstring_view(path).substr(ofn.nFileOffset));
     return true;
 }
 

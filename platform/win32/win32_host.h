@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/utf.h"
 #include "platform/backend.h"
 
 namespace lumvex::platform::win32 {
@@ -87,8 +88,5 @@ Hooks& GetHooks();
 
 // The message the main window posts itself to start the self-check run.
 inline constexpr UINT kSmokeStartMessage = WM_APP + 1;
-
-std::wstring Wide(std::u16string_view text);
-std::u16string Utf16(std::wstring_view text);
 
 }  // namespace lumvex::platform::win32

@@ -33,6 +33,7 @@
 #include "app/lumvex_dlg.h"
 #include "platform/qt/qt_backend.h"
 #include "res/resource.h"
+#include "tests/common/recordings.h"
 
 namespace fs = std::filesystem;
 
@@ -234,11 +235,7 @@ fs::path Samples() { return fs::path(LUMVEX_SOURCE_DIR) / "samples"; }
 // A keyed recording of three points, from `from` down to `to`.
 fs::path Recording(const std::string& name, const std::u16string& from, const std::u16string& to)
 {
-    const fs::path path = g_out / name;
-    std::ofstream out(path, std::ios::binary);
-    const std::u16string text = u"\uFEFFU_0=" + from + u"\r\nU_3600=8,0\r\nU_7200=" + to + u"\r\n";
-    out.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * 2));
-    return path;
+    return WriteRecording(g_out / name, u"U_0=" + from + u"\r\nU_3600=8,0\r\nU_7200=" + to + u"\r\n");
 }
 
 // The window has taken the size the viewer gave it, in screen pixels. At a

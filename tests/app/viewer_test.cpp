@@ -113,7 +113,7 @@ TEST_F(ViewerTest, WindowsMetricsSizeTheOuterWindow)
 // A recording from 13.1 V down to 3.0 V: the value scale asks for the tallest plot.
 void WriteTallRecording(const fs::path& path)
 {
-    WriteKeyed(path, {{0, "13,1"}, {3600, "8,0"}, {7200, "3,0"}});
+    WriteRecording(path, KeyedText({{0, "13,1"}, {3600, "8,0"}, {7200, "3,0"}}));
 }
 
 TEST_F(ViewerTest, AFrameThatBecomesKnownRefitsTheWholeWindowToTheScreen)
@@ -358,7 +358,7 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
 {
     // A thousandths graph on show; each failure must leave it, its unit and the picture alone.
     const fs::path unknown = Dir() / "notes.raz";
-    WriteUtf16(unknown, u"Просто текст без данных\r\n1\t2\t\r\n");
+    WriteRecording(unknown, u"Просто текст без данных\r\n1\t2\t\r\n");
     const fs::path folder = Dir() / "folder.raz";
     fs::create_directories(folder);
     // A named pipe nobody writes to: opening it for reading would wait forever.
@@ -411,7 +411,7 @@ TEST_F(ViewerTest, ACutRecordingIsShownAndSaysSo)
     std::vector<std::pair<int, std::string>> points;
     for (int i = 0; i < kMaxPoints + 2; ++i)
         points.push_back({i, std::to_string(10 + i % 2) + "," + std::to_string(100 + i / 1000)});
-    WriteKeyed(Dir() / "long.raz", points);
+    WriteRecording(Dir() / "long.raz", KeyedText(points));
     const auto message = MessageFor(LoadStatus::Truncated);
     ASSERT_TRUE(message.has_value());
     Start();
@@ -432,12 +432,12 @@ TEST_F(ViewerTest, ACutRecordingIsShownAndSaysSo)
 TEST_F(ViewerTest, AGraphReadInPartIsShownAndSaysSo)
 {
     const fs::path longLine = Dir() / "long-line.raz";
-    WriteUtf16(longLine, u"U_0=4,1\r\nU_60=4,0\r\nU_120=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
+    WriteRecording(longLine, u"U_0=4,1\r\nU_60=4,0\r\nU_120=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
     const fs::path twoBlocks = Dir() / "two-blocks.zar";
-    WriteUtf16(twoBlocks, u"Секунды\tВ\t\r\n0\t4,1\t\r\n60\t4,0\t\r\n\r\n0\t4,2\t\r\n60\t4,1\t\r\n");
+    WriteRecording(twoBlocks, u"Секунды\tВ\t\r\n0\t4,1\t\r\n60\t4,0\t\r\n\r\n0\t4,2\t\r\n60\t4,1\t\r\n");
     // Two points, then NULs up to 16 GiB: a sparse file, no disk.
     const fs::path sparse = Dir() / "sparse.raz";
-    WriteUtf16(sparse, u"U_0=4,1\r\nU_60=4,0\r\n");
+    WriteRecording(sparse, u"U_0=4,1\r\nU_60=4,0\r\n");
     std::error_code ec;
     fs::resize_file(sparse, uint64_t{16} << 30, ec);
     ASSERT_FALSE(ec) << ec.message();
@@ -476,7 +476,7 @@ void WriteManyPoints(const fs::path& path, int n)
     std::vector<std::pair<int, std::string>> points;
     for (int i = 0; i < n; ++i)
         points.push_back({i, i % 2 ? "4,10000" : "4,20000"});
-    WriteKeyed(path, points);
+    WriteRecording(path, KeyedText(points));
 }
 
 // The progress window is for loads that take long: it shows when a load has
@@ -569,7 +569,7 @@ TEST_F(ViewerTest, LegendNameIsTheBareFileName)
 {
     const fs::path sub = Dir() / "deep" / "er";
     fs::create_directories(sub);
-    WriteKeyed(sub / "run1.raz", {{0, "12,6"}, {600, "12,1"}, {1200, "11,8"}});
+    WriteRecording(sub / "run1.raz", KeyedText({{0, "12,6"}, {600, "12,1"}, {1200, "11,8"}}));
     Start();
     // The dialog hands back the full path only; the name is derived from it.
     env().fileAnswers.push_back(platform::FileChoice{sub / "run1.raz", u""});
@@ -697,7 +697,7 @@ TEST_F(ViewerTest, ReadoutBoxesStartBesideThePressPoint)
 // them must still get its white boxes.
 TEST_F(ViewerTest, ReadoutKeepsItsBoxesOnAPlotAsTallAsTheEmptyWindow)
 {
-    WriteKeyed(Dir() / "flat.raz", {{0, "3,7"}, {3600, "3,7"}});
+    WriteRecording(Dir() / "flat.raz", KeyedText({{0, "3,7"}, {3600, "3,7"}}));
     Start();
     const canvas::Size empty{win().Client().Width(), win().Client().Height()};
     AddGraph(Dir() / "flat.raz");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "reader_test_util.h"
 #include "recordings.h"
 
@@ -48,7 +49,7 @@ std::u16string TableLines(int n)
 // times[0], a write past times[29999] in lastIndex.
 TEST(SlotBounds, KeyedKeepsTheFirst30000Points)
 {
-    const Loaded l = Read(Le(KeyedLines(kMaxPoints + 5, 100), true));
+    const Loaded l = Read(Utf16Le(KeyedLines(kMaxPoints + 5, 100), true));
     EXPECT_EQ(l.result.status, LoadStatus::Truncated);
     EXPECT_TRUE(l.result.Added());
     EXPECT_EQ(l.slot->lastIndex, kMaxPoints - 1);
@@ -61,7 +62,7 @@ TEST(SlotBounds, KeyedKeepsTheFirst30000Points)
 TEST(SlotBounds, KeyedFullSlotWithTrailingRepeatsIsComplete)
 {
     // 30000 kept points, then lines that repeat the last value: nothing is lost.
-    const Loaded l = Read(Le(KeyedLines(kMaxPoints) + u"U_90000=2\r\nU_90001=2,0\r\n", true));
+    const Loaded l = Read(Utf16Le(KeyedLines(kMaxPoints) + u"U_90000=2\r\nU_90001=2,0\r\n", true));
     EXPECT_EQ(l.result.status, LoadStatus::Loaded);
     EXPECT_EQ(l.slot->lastIndex, kMaxPoints - 1);
     EXPECT_EQ(l.slot->times[0], 0);
@@ -70,18 +71,18 @@ TEST(SlotBounds, KeyedFullSlotWithTrailingRepeatsIsComplete)
 
 TEST(SlotBounds, KeyedFullSlotThenNewValueIsCut)
 {
-    const Loaded l = Read(Le(KeyedLines(kMaxPoints) + u"U_90000=2\r\nU_90001=7\r\n", true));
+    const Loaded l = Read(Utf16Le(KeyedLines(kMaxPoints) + u"U_90000=2\r\nU_90001=7\r\n", true));
     EXPECT_EQ(l.result.status, LoadStatus::Truncated);
     EXPECT_EQ(l.slot->times[kMaxPoints - 1], kMaxPoints - 1);
 }
 
 TEST(SlotBounds, TableKeepsTheFirst30000Lines)
 {
-    const Loaded exact = Read(Le(TableLines(kMaxPoints), true));
+    const Loaded exact = Read(Utf16Le(TableLines(kMaxPoints), true));
     EXPECT_EQ(exact.result.status, LoadStatus::Loaded);
     EXPECT_EQ(exact.slot->lastIndex, kMaxPoints - 1);
 
-    const Loaded over = Read(Le(TableLines(kMaxPoints + 1), true));
+    const Loaded over = Read(Utf16Le(TableLines(kMaxPoints + 1), true));
     EXPECT_EQ(over.result.status, LoadStatus::Truncated);
     EXPECT_EQ(over.slot->lastIndex, kMaxPoints - 1);
     EXPECT_EQ(over.slot->times[0], 0);
@@ -94,7 +95,7 @@ TEST(SlotBounds, TableKeepsTheFirst30000Lines)
 // end without walking the rest of the file.
 TEST(HugeFiles, LengthAbove4GiBIsNotCut)
 {
-    const auto text = Le(KeyedLines(kMaxPoints + 100), true);
+    const auto text = Utf16Le(KeyedLines(kMaxPoints + 100), true);
     FakeSource source((uint64_t{1} << 32) + 1001, [&text](uint64_t at) { return at < text.size() ? text[at] : 'x'; });
     const Loaded l = Read(source);
     EXPECT_EQ(l.result.status, LoadStatus::Truncated);
@@ -104,7 +105,7 @@ TEST(HugeFiles, LengthAbove4GiBIsNotCut)
 
 TEST(HugeFiles, TableAbove2GiBEndsAtItsStopLine)
 {
-    const auto text = Le(TableLines(10) + u"конец\r\n", true);
+    const auto text = Utf16Le(TableLines(10) + u"конец\r\n", true);
     FakeSource source((uint64_t{1} << 31) + 3, [&text](uint64_t at) { return at < text.size() ? text[at] : 0; });
     const Loaded l = Read(source);
     EXPECT_EQ(l.result.status, LoadStatus::Loaded);
@@ -116,7 +117,7 @@ TEST(HugeFiles, TableAbove2GiBEndsAtItsStopLine)
 // points stay, and not even a megabyte of the file is read.
 TEST(HugeFiles, SparseFileIsCutAtItsFirstLongLine)
 {
-    const auto text = Le(u"U_0=4,1\r\nU_60=4,0\r\n", true);
+    const auto text = Utf16Le(u"U_0=4,1\r\nU_60=4,0\r\n", true);
     FakeSource source(uint64_t{16} << 30, [&text](uint64_t at) { return at < text.size() ? text[at] : 0; });
     const Loaded l = Read(source);
     EXPECT_EQ(l.result.status, LoadStatus::LineTooLong);
@@ -128,7 +129,7 @@ TEST(HugeFiles, SparseFileIsCutAtItsFirstLongLine)
 // past the end is bounded work, here over a 16 GiB rest of empty lines.
 TEST(HugeFiles, LookPastTheDataIsBounded)
 {
-    const auto text = Le(u"Секунды\r\n0\t1\t\r\n", true);
+    const auto text = Utf16Le(u"Секунды\r\n0\t1\t\r\n", true);
     const uint64_t length = uint64_t{16} << 30;
     FakeSource source(length, [&text, length](uint64_t at) -> uint8_t {
         if (at < text.size())
@@ -184,8 +185,8 @@ struct Window {
 std::unique_ptr<Window> TwoGraphsOnShow()
 {
     auto w = std::make_unique<Window>();
-    const auto a = Le(u"U_0=4,2\r\nU_60=4,1\r\n", true);
-    const auto b = Le(u"Секунды\r\n0\t48,5\t\r\n60\t47,25\t\r\n", true);
+    const auto a = Utf16Le(u"U_0=4,2\r\nU_60=4,1\r\n", true);
+    const auto b = Utf16Le(u"Секунды\r\n0\t48,5\t\r\n60\t47,25\t\r\n", true);
     MemorySource sa(a), sb(b);
     EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sa, u"a.raz").status, LoadStatus::Loaded);
     EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sb, u"b.zar").status, LoadStatus::Loaded);
@@ -212,7 +213,7 @@ TEST(AddRecording, CompletedLoadCommitsSlotNameCountAndUnit)
 
     // A thousandths load after a hundredths one: each slot keeps its own unit,
     // the window takes the last load's, and the view shows the coarser one.
-    const auto c = Le(u"U_0=3,7\r\n", true);
+    const auto c = Utf16Le(u"U_0=3,7\r\n", true);
     MemorySource sc(c);
     EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sc, u"c.raz").status, LoadStatus::Loaded);
     EXPECT_EQ(w->count, 3);
@@ -225,7 +226,7 @@ TEST(AddRecording, CompletedLoadCommitsSlotNameCountAndUnit)
 TEST(AddRecording, CutFileIsAddedAndSaysSo)
 {
     auto w = TwoGraphsOnShow();
-    const auto big = Le(TableLines(kMaxPoints + 1), true);
+    const auto big = Utf16Le(TableLines(kMaxPoints + 1), true);
     MemorySource s(big);
     const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, s, u"big.zar");
     EXPECT_EQ(r.status, LoadStatus::Truncated);
@@ -236,7 +237,7 @@ TEST(AddRecording, CutFileIsAddedAndSaysSo)
 
 TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
 {
-    const auto keyed = Le(KeyedLines(50000), true);
+    const auto keyed = Utf16Le(KeyedLines(50000), true);
     const struct {
         const char* what;
         LoadStatus status;
@@ -244,7 +245,7 @@ TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
     } cases[] = {
         {"no known layout", LoadStatus::UnknownLayout,
          [] {
-             static const auto bytes = Le(u"время\tнапряжение\r\n0\t50\t\r\n", true);
+             static const auto bytes = Utf16Le(u"время\tнапряжение\r\n0\t50\t\r\n", true);
              return std::make_unique<MemorySource>(bytes);
          }},
         {"head unreadable", LoadStatus::ReadFailed,
@@ -285,7 +286,7 @@ TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
 // nothing and changes nothing, even though the free slot was half written.
 TEST(AddRecording, CancelledLoadLeavesTheWindowAsItWas)
 {
-    const auto bytes = Le(KeyedLines(20000), true);
+    const auto bytes = Utf16Le(KeyedLines(20000), true);
     int reports = 0;
     {
         MemorySource source(bytes);
@@ -314,7 +315,7 @@ TEST(AddRecording, FullStoreTouchesNothing)
     auto w = TwoGraphsOnShow();
     w->count = kSlotCount;
     auto before = std::make_unique<Window>(*w);
-    const auto bytes = Le(u"U_0=1\r\n", true);
+    const auto bytes = Utf16Le(u"U_0=1\r\n", true);
     FakeSource source = Over(bytes);
     const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, source, u"sixth.raz");
     EXPECT_EQ(r.status, LoadStatus::OpenFailed);
@@ -346,7 +347,7 @@ protected:
 
 TEST_F(FileOnDisk, LoadsByFullPathAndNamesByFileName)
 {
-    const auto path = Write("run1.raz", Le(u"U_0=12,345\r\nU_10=12,344\r\n", true));
+    const auto path = Write("run1.raz", Utf16Le(u"U_0=12,345\r\nU_10=12,344\r\n", true));
     auto w = std::make_unique<Window>();
     const LoadResult r = AddRecordingFile(w->graphs, w->count, w->resolution, path);
     EXPECT_EQ(r.status, LoadStatus::Loaded);
@@ -359,7 +360,7 @@ TEST_F(FileOnDisk, LoadsByFullPathAndNamesByFileName)
 // kind of anything else is told without opening it, so nothing blocks.
 TEST_F(FileOnDisk, OnlyRegularFilesOpen)
 {
-    const auto file = Write("run.raz", Le(u"U_0=4,2\r\n", true));
+    const auto file = Write("run.raz", Utf16Le(u"U_0=4,2\r\n", true));
     const auto fifo = dir_ / "fifo.raz";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_symlink("loop-b.raz", dir_ / "loop-a.raz");
@@ -404,7 +405,7 @@ TEST_F(FileOnDisk, OnlyRegularFilesOpen)
 // its two points and says that a line was too long.
 TEST_F(FileOnDisk, SparseSixteenGiBFileIsCut)
 {
-    const auto path = Write("sparse.raz", Le(u"U_0=4,1\r\nU_60=4,0\r\n", true));
+    const auto path = Write("sparse.raz", Utf16Le(u"U_0=4,1\r\nU_60=4,0\r\n", true));
     std::error_code ec;
     std::filesystem::resize_file(path, uint64_t{16} << 30, ec);
     if (ec)
@@ -439,13 +440,13 @@ TEST_F(FileOnDisk, NamesAreBytesAndTheLegendNeverFails)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto path = Write(c.name, Le(u"U_0=4,2\r\n", true));
-        EXPECT_EQ(LegendName(path), c.legend);
+        const auto path = Write(c.name, Utf16Le(u"U_0=4,2\r\n", true));
+        EXPECT_EQ(FileNameText(path), c.legend);
         auto w = std::make_unique<Window>();
         EXPECT_EQ(AddRecordingFile(w->graphs, w->count, w->resolution, path).status, LoadStatus::Loaded);
         EXPECT_EQ(w->graphs[0].name, c.legend);
     }
-    EXPECT_EQ(LegendName("/\xFF/folder/a.raz"), u"a.raz");
+    EXPECT_EQ(FileNameText("/\xFF/folder/a.raz"), u"a.raz");
 }
 
 TEST_F(FileOnDisk, MissingFileAndFolderDoNotOpen)

@@ -142,9 +142,9 @@ TEST_F(CommaLocale, ConversionsIgnoreTheProcessLocale)
     EXPECT_EQ(ConvertValueWithComma(u"4,123"), 4.123);
     EXPECT_EQ(ConvertTime(u"1 234"), 1);
 
-    const Loaded keyed = Read(Le(u"U_0=4,123\r\nU_1=4.122\r\n", true));
+    const Loaded keyed = Read(Utf16Le(u"U_0=4,123\r\nU_1=4.122\r\n", true));
     EXPECT_EQ(Points(*keyed.slot), (std::vector<Point>{{0, 4123}, {1, 4122}}));
-    const Loaded table = Read(Le(u"Секунды\r\n0\t48.5\t\r\n", true));
+    const Loaded table = Read(Utf16Le(u"Секунды\r\n0\t48.5\t\r\n", true));
     EXPECT_EQ(table.result.valueResolution, kHundredths);
     EXPECT_EQ(Points(*table.slot), (std::vector<Point>{{0, 4850}}));
 }

@@ -19,6 +19,7 @@
 #include "canvas/surface.h"
 #include "graphs/recording_reader.h"
 #include "plot/render.h"
+#include "tests/common/recordings.h"
 #include "tools/lumvex-plot/export.h"
 
 namespace lumvex {
@@ -26,20 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes `text` as a UTF-16LE recording, with a byte-order mark when asked.
-fs::path WriteRecording(const fs::path& dir, const std::string& name, std::u16string_view text, bool bom = true)
-{
-    std::string bytes;
-    if (bom)
-        bytes += "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    const fs::path path = dir / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
+using testing::WriteRecording;
 
 std::string ReadAll(const fs::path& path)
 {
@@ -58,13 +46,13 @@ protected:
               ("lumvex-export-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
-        keyed = WriteRecording(dir, "cell.raz", u"U_0=4,100\r\nU_60=4,000\r\nU_120=3,900\r\n");
-        table = WriteRecording(dir, "pack.zar", u"Секунды\tВольты\t\r\n0\t52,5\t\r\n60\t51,25\t\r\n");
-        unknown = WriteRecording(dir, "notes.raz", u"просто текст\r\n");
+        keyed = WriteRecording(dir / "cell.raz", u"U_0=4,100\r\nU_60=4,000\r\nU_120=3,900\r\n");
+        table = WriteRecording(dir / "pack.zar", u"Секунды\tВольты\t\r\n0\t52,5\t\r\n60\t51,25\t\r\n");
+        unknown = WriteRecording(dir / "notes.raz", u"просто текст\r\n");
         // Files that hold more than is read.
-        WriteRecording(dir, "long-line.raz", u"U_0=4,1\r\nU_60=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
-        WriteRecording(dir, "two-blocks.zar", u"Секунды\r\n0\t4,1\t\r\n\r\n0\t4,2\t\r\n");
-        const fs::path sparse = WriteRecording(dir, "sparse.raz", u"U_0=4,1\r\nU_60=4,0\r\n");
+        WriteRecording(dir / "long-line.raz", u"U_0=4,1\r\nU_60=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
+        WriteRecording(dir / "two-blocks.zar", u"Секунды\r\n0\t4,1\t\r\n\r\n0\t4,2\t\r\n");
+        const fs::path sparse = WriteRecording(dir / "sparse.raz", u"U_0=4,1\r\nU_60=4,0\r\n");
         fs::resize_file(sparse, uint64_t{16} << 30);  // NULs up to 16 GiB, no disk
         // Names that are no recordings.
         ::mkfifo((dir / "pipe.raz").c_str(), 0600);
@@ -116,7 +104,7 @@ TEST_F(Export, WritesCsvOfEveryKeptPointInSlotOrder)
 
 TEST_F(Export, QuotesNamesThatNeedIt)
 {
-    const fs::path odd = WriteRecording(dir, "a,\"b\".raz", u"U_0=1,5\r\n");
+    const fs::path odd = WriteRecording(dir / "a,\"b\".raz", u"U_0=1,5\r\n");
     std::string errors;
     ASSERT_EQ(Run(Options("", "points.csv"), {odd}, errors), 0) << errors;
     EXPECT_EQ(ReadAll(dir / "points.csv"), "file,index,seconds,volts\n\"a,\"\"b\"\".raz\",0,0,1.500\n");
@@ -139,7 +127,7 @@ TEST_F(Export, SamePngBytesForSameInputs)
 // lookup here is the process's first.
 TEST_F(Export, PictureIsRenderPlotsCanvasByteForByte)
 {
-    const fs::path many = WriteRecording(dir, "many.raz", [] {
+    const fs::path many = WriteRecording(dir / "many.raz", [] {
         std::u16string text;
         for (int i = 0; i < 3000; ++i)
             text += u"U_" + std::u16string(1, u'0' + char16_t(i % 10)) + u"0" + u"=" + (i % 2 ? u"12,5" : u"12,1") + u"\r\n";
@@ -261,7 +249,7 @@ TEST_F(Export, AnyNameLoadsAndIsNamed)
     };
     std::vector<fs::path> files = {keyed};
     for (const auto& c : cases)
-        files.push_back(WriteRecording(dir, c.name, u"U_0=1,5\r\n"));
+        files.push_back(WriteRecording(dir / c.name, u"U_0=1,5\r\n"));
     std::string errors;
     ASSERT_EQ(Run(Options("plot.png", "points.csv"), files, errors), 0) << errors;
     EXPECT_EQ(errors, "");
@@ -368,7 +356,7 @@ TEST_F(Export, ProgressOnlyOnATerminal)
     for (int i = 0; i < 20000; ++i)
         text += u"U_" + std::u16string(1, u'0' + char16_t(i % 10)) + u"=4,1" + std::u16string(1, u'0' + char16_t(i % 7)) +
                 u"    \r\n";
-    const fs::path big = WriteRecording(dir, "big.raz", text);
+    const fs::path big = WriteRecording(dir / "big.raz", text);
     for (const bool terminal : {false, true}) {
         SCOPED_TRACE(terminal ? "terminal" : "file");
         ExportOptions o = Options("", "points.csv");
@@ -413,11 +401,11 @@ TEST_F(Export, PeakMemoryIsFlatInTheInputSize)
 {
     // Lines of digits, each far longer than a recording's.
     {
-        std::ofstream out(dir / "long-lines.raz", std::ios::binary);
-        std::u16string line = u"U_0=1," + std::u16string(600000, u'7') + u"\r\n";
-        out.write("\xFF\xFE", 2);
+        WriteRecording(dir / "long-lines.raz", u"");  // the byte-order mark
+        const std::vector<uint8_t> line = testing::Utf16Le(u"U_0=1," + std::u16string(600000, u'7') + u"\r\n");
+        std::ofstream out(dir / "long-lines.raz", std::ios::binary | std::ios::app);
         for (int i = 0; i < 40; ++i)
-            out.write(reinterpret_cast<const char*>(line.data()), static_cast<std::streamsize>(2 * line.size()));
+            out.write(reinterpret_cast<const char*>(line.data()), static_cast<std::streamsize>(line.size()));
     }
     auto peakKiB = [&](const fs::path& file) -> long {
         const std::string tool = LUMVEX_PLOT, out = (dir / "peak.png").string(), in = file.string();

@@ -54,7 +54,7 @@ void WarmFont(const std::vector<std::filesystem::path>& files)
         return;
     font->Extent(u"0123456789.V Минуты Часы");
     for (const std::filesystem::path& file : files)
-        font->Extent(LegendName(file));
+        font->Extent(FileNameText(file));
 }
 
 // Where -o writes: a symbolic link is followed to its target, which need not

@@ -55,16 +55,7 @@ constexpr std::array<canvas::Pixel32, 5> kSlotColours = {
     canvas::Pixel(0, 0, 223), canvas::Pixel(223, 0, 0), canvas::Pixel(0, 223, 0),
     canvas::Pixel(0, 223, 223), canvas::Pixel(223, 223, 0)};
 
-std::string Utf8(std::wstring_view text)
-{
-    if (text.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+std::string Utf8(std::wstring_view text) { return lumvex::Utf8(FromWide(text)); }
 
 std::wstring WindowText(HWND hwnd)
 {
