@@ -577,6 +577,13 @@ TEST_F(ViewerTest, LegendNameIsTheBareFileName)
     ASSERT_EQ(dlg().m_graphCount, 1);
     EXPECT_EQ(dlg().m_graphs[0].name, u"run1.raz");
     EXPECT_EQ(dlg().m_fileName, u"run1.raz");
+    // A name that is not UTF-8 (Windows-1251 "й") is named all the same.
+    WriteRecording(sub / "\xE9.raz", KeyedText({{0, "12,6"}}));
+    env().fileAnswers.push_back(platform::FileChoice{sub / "\xE9.raz", u""});
+    win().Command(ID_ADD_GRAPH);
+    ASSERT_EQ(dlg().m_graphCount, 2);
+    EXPECT_EQ(dlg().m_fileName, u"\uFFFD.raz");
+    EXPECT_EQ(dlg().m_graphs[1].name, u"\uFFFD.raz");
 }
 
 TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
