@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "app/about_dlg.h"
-#include "plot/format.h"
 #include "plot/geometry.h"
 #include "plot/render.h"
 #include "res/dialogs.h"
@@ -27,10 +26,6 @@ constexpr std::u16string_view kLoadingCaption = u"Загрузка график�
 constexpr std::u16string_view kLoadingText = u"Чтение файла «";
 constexpr std::u16string_view kLoadingTextEnd = u"»";
 constexpr std::u16string_view kCancelText = u"Отмена";
-
-// The plot's top-left corner in the client area.
-constexpr int32_t kPlotLeft = 50;
-constexpr int32_t kPlotTop = 10;
 
 const platform::MessageEntry kEntries[] = {
     platform::PaintEntry(&CLumvexDlg::OnPaint),
@@ -72,11 +67,10 @@ bool CLumvexDlg::OnInitDialog()
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
     ReadMetrics();
-    m_canvasHeight = 50;
+    m_canvasHeight = kEmptyCanvasHeight;
 
     // The canvas is made once, as tall as the value scale can ever ask for.
-    m_memDC = std::make_unique<canvas::Surface>(m_canvasWidth, std::max(m_maxPlotHeight + 30, 50));
-    m_valueResolution = kThousandths;
+    m_memDC = std::make_unique<canvas::Surface>(m_canvasWidth, CanvasHeightNeeded());
     return true;
 }
 
@@ -118,7 +112,7 @@ void CLumvexDlg::OnSettingChange()
     }
     // The canvas holds the tallest plot; a larger screen may ask for more.
     const int width = std::max(m_canvasWidth, m_memDC->Width());
-    const int height = std::max(std::max(m_maxPlotHeight + 30, 50), m_memDC->Height());
+    const int height = std::max(CanvasHeightNeeded(), m_memDC->Height());
     if (width != m_memDC->Width() || height != m_memDC->Height())
         m_memDC = std::make_unique<canvas::Surface>(width, height);
     if (m_graphCount > 0)
@@ -163,24 +157,11 @@ void CLumvexDlg::OnPaint()
         dc.TextOut((w - cx) / 2, 18, m_text);
     } else {
         dc.SetBkColor(canvas::Rgb(255, 255, 255));
-        dc.BitBlt(0, 0, m_canvasWidth, m_canvasHeight, *m_memDC, -kPlotLeft, -kPlotTop - m_plotHeight);
+        dc.BitBlt(0, 0, m_canvasWidth, m_canvasHeight, *m_memDC, -m_plot.Origin().x, -m_plot.Origin().y);
         if (m_cursorShown == 1)
             DrawReadout(dc);
     }
     dc.SelectFont(nullptr);
-}
-
-std::u16string CLumvexDlg::ReadoutTime() const
-{
-    // 64-bit: seconds a pixel times a wide plot can pass 2^31 for long recordings.
-    return FormatHoursMinutesSeconds(static_cast<int64_t>(m_secondsPerPixel) * m_cursorX);
-}
-
-std::u16string CLumvexDlg::ReadoutVoltage() const
-{
-    const int64_t step = m_valueStep;
-    const int64_t v = step * m_maxDivision - (static_cast<int64_t>(m_cursorY) * step) / m_divisionHeight;
-    return Widen(VoltsAscii(v, m_valueResolution)) + u" В";
 }
 
 void CLumvexDlg::DrawReadout(canvas::Surface& dc)
@@ -189,17 +170,16 @@ void CLumvexDlg::DrawReadout(canvas::Surface& dc)
     // 10 pixels above it; the voltage line covers the time line's lowest rows.
     // Where the client area would cut them they go to the other side of the
     // point: left of it near the right edge, below it near the top.
-    const std::u16string time = ReadoutTime();
-    const std::u16string volts = ReadoutVoltage();
     const int x = m_cursorX + kPlotLeft;
     const int y = m_cursorY + kPlotTop;
-    const int timeWidth = dc.GetTextExtent(time).cx;
-    const int voltsWidth = dc.GetTextExtent(volts).cx;
+    const Readout readout = m_plot.ReadoutAt({x, y});
+    const int timeWidth = dc.GetTextExtent(readout.time).cx;
+    const int voltsWidth = dc.GetTextExtent(readout.volts).cx;
     const bool toTheLeft = x + 4 + std::max(timeWidth, voltsWidth) > m_canvasWidth;
     const int top = y - 23 < 0 ? y + 10 : y - 23;
-    m_text = time;
+    m_text = readout.time;
     dc.TextOut(toTheLeft ? x - 4 - timeWidth : x + 4, top, m_text);
-    m_text = volts;
+    m_text = readout.volts;
     dc.TextOut(toTheLeft ? x - 4 - voltsWidth : x + 4, top + 13, m_text);
 }
 
@@ -224,8 +204,9 @@ void CLumvexDlg::OnLButtonUp(uint32_t, canvas::Point)
 
 void CLumvexDlg::OnAddGraph()
 {
-    if (m_graphCount == kSlotCount) {
-        MessageBox(kStoreFullMessage.text, kStoreFullMessage.caption);
+    if (m_store.Full()) {
+        const LoadMessage full = *MessageFor(LoadStatus::StoreFull);
+        MessageBox(full.text, full.caption);
         return;
     }
     platform::FileDialog dlg(this);
@@ -249,8 +230,8 @@ void CLumvexDlg::OnAddGraph()
             // keeps painting meanwhile and takes no other command.
             const std::u16string text = std::u16string(kLoadingText) + m_fileName + std::u16string(kLoadingTextEnd);
             platform::ProgressWindow progress(*this, {kLoadingCaption, text, kCancelText});
-            result = AddRecording(m_graphs, m_graphCount, m_valueResolution, file, m_fileName,
-                                  [&progress](uint64_t done, uint64_t total) { return progress.Report(done, total); });
+            result = m_store.Add(file, m_fileName,
+                                 [&progress](uint64_t done, uint64_t total) { return progress.Report(done, total); });
         }
         if (result.Added())
             RenderPlot();
@@ -260,9 +241,9 @@ void CLumvexDlg::OnAddGraph()
         MessageBox(message->text, message->caption);
 }
 
-void CLumvexDlg::OnDeleteAll() { Carry(RemoveAllGraphs(m_graphCount)); }
+void CLumvexDlg::OnDeleteAll() { Carry(m_store.RemoveAll()); }
 
-void CLumvexDlg::DeleteGraph(int n) { Carry(RemoveGraph(m_graphs, m_graphCount, n)); }
+void CLumvexDlg::DeleteGraph(int n) { Carry(m_store.Remove(n)); }
 
 void CLumvexDlg::Carry(FollowUp followUp)
 {
@@ -273,7 +254,7 @@ void CLumvexDlg::Carry(FollowUp followUp)
         RenderPlot();
         break;
     case FollowUp::EmptyView:
-        m_canvasHeight = 50;
+        m_canvasHeight = kEmptyCanvasHeight;
         Invalidate(true);
         break;
     }
@@ -294,20 +275,8 @@ void CLumvexDlg::OnAbout()
 
 void CLumvexDlg::RenderPlot()
 {
-    const PlotOutputs out = lumvex::RenderPlot(*m_memDC, m_graphs, m_graphCount,
-                                               PlotGeometry{m_plotWidth, m_canvasWidth, m_maxPlotHeight},
-                                               m_lineWidth, m_valueResolution);
-    m_valueStep = out.value.valueStep;
-    m_divisionHeight = out.value.divisionHeight;
-    m_minDivision = out.value.minDivision;
-    m_maxDivision = out.value.maxDivision;
-    m_plotHeight = out.value.plotHeight;
-    m_canvasHeight = out.value.canvasHeight;
-    m_maxTime = out.value.maxTime;
-    m_secondsPerPixel = out.time.secondsPerPixel;
-    m_timeUnitLabel = out.time.unitLabel;
-    // The unit on show: hundredths while any loaded graph needs them.
-    m_valueResolution = out.valueResolution;
+    m_plot = lumvex::RenderPlot(*m_memDC, m_store.Shown(), m_store.Unit(), Geometry(), m_lineWidth);
+    m_canvasHeight = m_plot.value.canvasHeight;
     Invalidate(true);
 }
 

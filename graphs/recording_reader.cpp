@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/utf.h"
 #include "graphs/recording_text.h"
 
 namespace lumvex {
@@ -329,30 +328,6 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgre
     return result;
 }
 
-LoadResult AddRecording(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution, ByteSource& source,
-                        std::u16string name, const ReadProgress& progress)
-{
-    if (graphCount < 0 || graphCount >= kSlotCount)
-        return LoadResult{};  // OpenFailed: no slot is free, the source is not touched
-    GraphRecord& slot = graphs[static_cast<size_t>(graphCount)];
-    const LoadResult result = ReadRecording(source, slot, progress);
-    if (!result.Added())
-        return result;
-    slot.name = std::move(name);
-    graphCount += 1;
-    windowResolution = result.valueResolution;
-    return result;
-}
-
-LoadResult AddRecordingFile(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution,
-                            const std::filesystem::path& path, const ReadProgress& progress)
-{
-    if (graphCount < 0 || graphCount >= kSlotCount)
-        return LoadResult{};
-    FileSource source(path);
-    return AddRecording(graphs, graphCount, windowResolution, source, FileNameText(path), progress);
-}
-
 std::optional<LoadMessage> MessageFor(LoadStatus status)
 {
     switch (status) {
@@ -374,6 +349,8 @@ std::optional<LoadMessage> MessageFor(LoadStatus status)
         return LoadMessage{u"Формат файла не распознан.\nГрафик не загружен.", u"Ошибка!"};
     case LoadStatus::Cancelled:
         return std::nullopt;  // the user asked for it
+    case LoadStatus::StoreFull:
+        return kStoreFullMessage;
     }
     return std::nullopt;
 }

@@ -26,6 +26,7 @@ enum class LoadStatus {
     ReadFailed,      // reading stopped on an error or the file shrank under us; nothing added
     UnknownLayout,   // neither marker in the file head; nothing added
     Cancelled,       // the user cancelled the load; nothing added
+    StoreFull,       // five graphs are on show already; nothing read
 };
 
 // These add a graph; all but Loaded say with a warning that the file held more.
@@ -107,19 +108,6 @@ private:
 // (not name). On UnknownLayout and OpenFailed the slot is untouched; on
 // ReadFailed and Cancelled its content is partial and means nothing.
 LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgress& progress = {});
-
-// The Add-graph load: reads into the first free slot graphs[graphCount]; only a
-// load that completes (Loaded or Truncated) names the slot, raises graphCount
-// by one and sets windowResolution to the load's unit. Any failure leaves
-// graphCount, windowResolution and every loaded slot as they were.
-// With graphCount already kSlotCount nothing is read or written and the result
-// is OpenFailed: the window refuses a sixth graph with its own message first.
-LoadResult AddRecording(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution, ByteSource& source,
-                        std::u16string name, const ReadProgress& progress = {});
-
-// Opens `path` and loads it as above, named by its file name (FileNameText).
-LoadResult AddRecordingFile(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution,
-                            const std::filesystem::path& path, const ReadProgress& progress = {});
 
 // The message box the window shows for an outcome; nothing for Loaded and Cancelled.
 struct LoadMessage {

@@ -17,8 +17,6 @@ constexpr std::array<canvas::ColorRef, kSlotCount> kGraphColors = {
     Rgb(0, 0, 223), Rgb(223, 0, 0), Rgb(0, 223, 0), Rgb(0, 223, 223), Rgb(223, 223, 0),
 };
 
-constexpr int kLeftMargin = 50;
-constexpr int kTopMargin = 10;
 // The unit label's left edge, right of the plot.
 constexpr int kUnitLabelGap = 15;
 
@@ -41,23 +39,6 @@ std::u16string ValueLabel(int32_t division, int32_t step, int32_t resolution)
     text += u'V';
     return text;
 }
-
-// Maps stored values and times of one graph to plot coordinates.
-struct PointMapper {
-    int32_t bottomValue;  // minDivision * valueStep
-    int32_t valueStep;
-    int32_t divisionHeight;
-    int32_t secondsPerPixel;
-    int32_t graphResolution;
-    int32_t displayResolution;
-
-    int Y(uint16_t stored) const
-    {
-        const int64_t v = ValueInUnit(stored, graphResolution, displayResolution);
-        return -static_cast<int>((v - bottomValue) * divisionHeight / valueStep);
-    }
-    int X(int32_t seconds) const { return seconds / secondsPerPixel; }
-};
 
 }  // namespace
 
@@ -86,32 +67,28 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeSca
     return placed;
 }
 
-PlotOutputs RenderPlot(Surface& canvas, const GraphSlots& graphs, int32_t graphCount, const PlotGeometry& geometry,
-                       int32_t lineWidth, int32_t valueResolution)
+PlotMapping RenderPlot(Surface& canvas, std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry,
+                       int32_t lineWidth)
 {
-    PlotOutputs out{};
-    if (graphCount < 0)
-        graphCount = 0;
-    if (graphCount > kSlotCount)
-        graphCount = kSlotCount;
+    PlotMapping map{};
     const int32_t plotWidth = geometry.plotWidth;
 
     canvas.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
     const Pen gridPen{1, Rgb(0, 0, 0)};
 
-    out.valueResolution = DisplayResolution(graphs, graphCount, valueResolution);
-    const ValueScale vs = ChooseValueScale(graphs, graphCount, geometry.maxPlotHeight, out.valueResolution);
-    out.value = vs;
+    map.unit = unit;
+    const ValueScale vs = ChooseValueScale(graphs, geometry.maxPlotHeight, unit);
+    map.value = vs;
     const int32_t divisions = vs.maxDivision - vs.minDivision;
 
     canvas.SetViewportOrg(0, 0);
     canvas.PatBlt(0, 0, geometry.canvasWidth, vs.canvasHeight);
-    canvas.SetViewportOrg(kLeftMargin, vs.plotHeight + kTopMargin);
+    canvas.SetViewportOrg(map.Origin().x, map.Origin().y);
     canvas.SetBkMode(canvas::BkMode::Opaque);
     canvas.SetBkColor(Rgb(255, 255, 255));
 
-    const TimeScale ts = ChooseTimeScale(plotWidth, vs.maxTime, graphCount > 0);
-    out.time = ts;
+    const TimeScale ts = ChooseTimeScale(plotWidth, vs.maxTime, !graphs.empty());
+    map.time = ts;
 
     // Value grid, bottom to top, each label centred on its line left of the axis.
     canvas.SelectPen(gridPen);
@@ -119,7 +96,7 @@ PlotOutputs RenderPlot(Surface& canvas, const GraphSlots& graphs, int32_t graphC
         const int y = -vs.divisionHeight * i;
         canvas.MoveTo(0, y);
         canvas.LineTo(plotWidth, y);
-        const std::u16string label = ValueLabel(vs.minDivision + i, vs.valueStep, out.valueResolution);
+        const std::u16string label = ValueLabel(vs.minDivision + i, vs.valueStep, unit);
         const int width = canvas.GetTextExtent(label).cx;
         canvas.TextOut(-5 - width, -8 + y, label);
     }
@@ -137,13 +114,11 @@ PlotOutputs RenderPlot(Surface& canvas, const GraphSlots& graphs, int32_t graphC
 
     // Legend entry, start mark and curve of each graph, in slot order: later
     // graphs cross over earlier ones.
-    for (int32_t g = 0; g < graphCount; ++g) {
+    for (size_t g = 0; g < graphs.size(); ++g) {
         const GraphRecord& graph = graphs[g];
-        const PointMapper map{vs.minDivision * vs.valueStep, vs.valueStep,         vs.divisionHeight,
-                              ts.secondsPerPixel,            graph.valueResolution, out.valueResolution};
         const Pen marker{3, kGraphColors[g]};
         const Pen curve{lineWidth, kGraphColors[g]};
-        const int legendTop = 20 * g - vs.plotHeight;
+        const int legendTop = 20 * static_cast<int>(g) - vs.plotHeight;
 
         canvas.SelectPen(marker);
         canvas.MoveTo(plotWidth - 177, legendTop + 11);
@@ -154,18 +129,17 @@ PlotOutputs RenderPlot(Surface& canvas, const GraphSlots& graphs, int32_t graphC
         // holds nothing of it.
         if (!graph.HasPoints() || ts.secondsPerPixel <= 0)
             continue;
-        const int y0 = map.Y(graph.values[0]);
+        const int y0 = map.Y(graph, 0);
         canvas.MoveTo(-1, y0);
         canvas.LineTo(1, y0);
 
         canvas.SelectPen(curve);
         canvas.MoveTo(0, y0);
-        const int32_t last = graph.lastIndex < kMaxPoints ? graph.lastIndex : kMaxPoints - 1;
-        for (int32_t j = 0; j <= last; ++j)
-            canvas.LineTo(map.X(graph.times[j]), map.Y(graph.values[j]));
+        for (int32_t j = 0; j <= graph.lastIndex; ++j)
+            canvas.LineTo(map.X(graph.times[j]), map.Y(graph, j));
     }
     canvas.SelectFont(nullptr);
-    return out;
+    return map;
 }
 
 }  // namespace lumvex

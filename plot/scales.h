@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "graphs/graph_record.h"
@@ -19,10 +20,9 @@ struct ValueScale {
 };
 
 // The finest step of the 1-2-5 series (10, 20, 50, 100, ... stored units) whose
-// division range holds every loaded point at 20 pixels a division within
+// division range holds every point of `graphs` at 20 pixels a division within
 // maxPlotHeight. Values of each graph are read in `displayResolution` units.
-ValueScale ChooseValueScale(const GraphSlots& graphs, int32_t graphCount, int32_t maxPlotHeight,
-                            int32_t displayResolution);
+ValueScale ChooseValueScale(std::span<const GraphRecord> graphs, int32_t maxPlotHeight, int32_t displayResolution);
 
 inline constexpr std::u16string_view kMinutesLabel = u"Минуты  ";
 inline constexpr std::u16string_view kHoursLabel = u"Часы    ";

@@ -36,7 +36,7 @@ void BM_RenderPlot_FiveFullSlots(benchmark::State& state)
     canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
     const int lineWidth = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        PlotOutputs out = RenderPlot(canvas, *slots, kSlotCount, geometry, lineWidth, kThousandths);
+        PlotMapping out = RenderPlot(canvas, *slots, kThousandths, geometry, lineWidth);
         benchmark::DoNotOptimize(out);
     }
     state.counters["segments"] = kSlotCount * kMaxPoints;
@@ -50,7 +50,7 @@ void BM_EncodePng_FiveFullSlots(benchmark::State& state)
     const auto slots = FullStore();
     const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
     canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
-    const PlotOutputs plot = RenderPlot(canvas, *slots, kSlotCount, geometry, 2, kThousandths);
+    const PlotMapping plot = RenderPlot(canvas, *slots, kThousandths, geometry, 2);
     std::vector<uint8_t> bytes;
     for (auto _ : state) {
         canvas::EncodePng(canvas, bytes, geometry.canvasWidth, plot.value.canvasHeight);

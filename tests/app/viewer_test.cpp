@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "app/lumvex_app.h"
 #include "plot/render.h"
@@ -144,8 +145,8 @@ TEST_F(ViewerTest, AFrameThatBecomesKnownRefitsTheWholeWindowToTheScreen)
     // Re-rendered at the new scale and shown whole.
     EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
     canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
-    lumvex::RenderPlot(expected, dlg().m_graphs, 1, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight},
-                       2, 10);
+    lumvex::RenderPlot(expected, dlg().m_store.Shown(), 10, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight},
+                       2);
     for (int y = 0; y < dlg().m_canvasHeight; ++y)
         for (int x = 0; x < dlg().m_canvasWidth; ++x)
             ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
@@ -244,11 +245,11 @@ TEST_F(ViewerTest, TheCanvasMatchesARenderOfTheSameStore)
     for (const std::string& name : kThreeSamples)
         AddGraph(SamplesDir() / name);
     canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
-    const PlotOutputs out = lumvex::RenderPlot(expected, dlg().m_graphs, 3,
-                                               {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2, 10);
+    const PlotMapping out = lumvex::RenderPlot(expected, dlg().m_store.Shown(), 10,
+                                               {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2);
     EXPECT_EQ(out.value.plotHeight, dlg().m_plotHeight);
     EXPECT_EQ(out.time.secondsPerPixel, dlg().m_secondsPerPixel);
-    EXPECT_EQ(out.valueResolution, dlg().m_valueResolution);
+    EXPECT_EQ(out.unit, dlg().m_valueResolution);
     EXPECT_EQ(dlg().m_timeUnitLabel, out.time.unitLabel);
     for (int y = 0; y < dlg().m_canvasHeight; ++y)
         for (int x = 0; x < dlg().m_canvasWidth; ++x)
@@ -597,8 +598,8 @@ TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
     // The next graph is drawn one pixel wide.
     AddGraph(SamplesDir() / "nimh-cell.raz");
     canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
-    lumvex::RenderPlot(expected, dlg().m_graphs, 1, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 1,
-                       10);
+    lumvex::RenderPlot(expected, dlg().m_store.Shown(), 10, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight},
+                       1);
     for (int y = 0; y < dlg().m_canvasHeight; ++y)
         for (int x = 0; x < dlg().m_canvasWidth; ++x)
             ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
@@ -613,8 +614,15 @@ TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
 // ---------------------------------------------------------------------------
 // Readout
 
+// Two recordings whose scales are worked out by hand on the 1800-pixel plot:
+// a cell from 4.2 V down to 3.0 V over two hours (50 mV a division, the top
+// division 85, 4 s a pixel) and a 48 V pack in hundredths over an hour (0.10 V
+// a division, the top division 526, 2 s a pixel).
+const std::vector<std::pair<int, std::string>> kCell = {{0, "4,2"}, {3600, "3,712"}, {7200, "3,0"}};
+const std::vector<std::pair<int, std::string>> kPack = {{0, "52,5"}, {3600, "48,0"}};
+
 struct ReadoutCase {
-    int32_t secondsPerPixel, valueStep, maxDivision, divisionHeight, resolution;
+    const char* file;  // cell.raz or pack.zar
     int pressX, pressY;
     const char16_t* time;
     const char16_t* volts;
@@ -622,34 +630,42 @@ struct ReadoutCase {
 };
 
 const ReadoutCase kReadoutCases[] = {
-    {18, 50, 85, 20, 10, 250, 110, u"1ч 0м 0с", u"4.000 В"},
-    {18, 50, 85, 20, 10, 337, 123, u"1ч 26м 6с", u"3.968 В"},      // 282.5 truncated to 282
-    {18, 50, 85, 20, 10, 337, 3, u"1ч 26м 6с", u"4.267 В", true},  // -17.5 truncated to -17
-    {18, 50, 85, 20, 10, 40, 110, u"0ч -3м 0с", u"4.000 В"},       // left of the plot
-    {1, 50, 85, 20, 10, 50 - 3661, 110, u"-1ч -1м -1с", u"4.000 В"},
-    {18, 20, 70, 20, 100, 250, 40, u"1ч 0м 0с", u"13.70 В"},       // hundredths
-    // Seconds a pixel times the press point past 2^31: still exact.
-    {1000000, 50, 85, 20, 10, 5050, 110, u"1388888ч 53м 20с", u"4.000 В"},
+    {"cell.raz", 250, 110, u"0ч 13м 20с", u"4.000 В"},
+    {"cell.raz", 337, 123, u"0ч 19м 8с", u"3.968 В"},      // 282.5 truncated to 282
+    {"cell.raz", 337, 3, u"0ч 19м 8с", u"4.267 В", true},  // -17.5 truncated to -17
+    {"cell.raz", 40, 110, u"0ч 0м -40с", u"4.000 В"},       // left of the plot
+    {"pack.zar", 250, 110, u"0ч 6м 40с", u"52.10 В"},      // hundredths
+    {"pack.zar", 250, 40, u"0ч 6м 40с", u"52.45 В"},
 };
 
 TEST_F(ViewerTest, ReadoutTextsAndPlaces)
 {
-    Start();
-    AddGraph(SamplesDir() / "li-ion-discharge.raz");
-    const canvas::Surface plain = Copy(win().Client());
+    WriteRecording(Dir() / "cell.raz", KeyedText(kCell));
+    WriteRecording(Dir() / "pack.zar", KeyedText(kPack));
+    std::string shown;
+    canvas::Surface plain(1, 1);
     for (const ReadoutCase& c : kReadoutCases) {
-        SCOPED_TRACE(std::to_string(c.pressX) + "," + std::to_string(c.pressY));
-        dlg().m_secondsPerPixel = c.secondsPerPixel;
-        dlg().m_valueStep = c.valueStep;
-        dlg().m_maxDivision = c.maxDivision;
-        dlg().m_divisionHeight = c.divisionHeight;
-        dlg().m_valueResolution = c.resolution;
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.pressX) + "," + std::to_string(c.pressY));
+        if (shown != c.file) {
+            session_.reset();
+            dlg_.reset();
+            Start();
+            AddGraph(Dir() / c.file);
+            shown = c.file;
+            plain = Copy(win().Client());
+            const bool cell = shown == "cell.raz";
+            ASSERT_EQ(dlg().m_secondsPerPixel, cell ? 4 : 2);
+            ASSERT_EQ(dlg().m_valueStep, cell ? 50 : 10);
+            ASSERT_EQ(dlg().m_maxDivision, cell ? 85 : 526);
+            ASSERT_EQ(dlg().m_valueResolution, cell ? kThousandths : kHundredths);
+        }
         win().Press(c.pressX, c.pressY);
         EXPECT_EQ(dlg().m_cursorX, c.pressX - 50);
         EXPECT_EQ(dlg().m_cursorY, c.pressY - 10);
         EXPECT_EQ(dlg().m_cursorShown, 1);
-        EXPECT_EQ(dlg().ReadoutTime(), c.time);
-        EXPECT_EQ(dlg().ReadoutVoltage(), c.volts);
+        const Readout readout = dlg().m_plot.ReadoutAt({c.pressX, c.pressY});
+        EXPECT_EQ(readout.time, c.time);
+        EXPECT_EQ(readout.volts, c.volts);
         // The picture: the canvas, then both lines on white boxes, 4 pixels right
         // of the press point, tops 23 and 10 pixels above it (10 and 23 below
         // it near the top).
@@ -669,16 +685,11 @@ TEST_F(ViewerTest, ReadoutBoxesStartBesideThePressPoint)
 {
     // Press at client (250, 110): time line at (254, 87), voltage line at (254, 100).
     Start();
-    AddGraph(SamplesDir() / "li-ion-discharge.raz");
+    AddGraph(WriteRecording(Dir() / "cell.raz", KeyedText(kCell)));
     const canvas::Surface plain = Copy(win().Client());
-    dlg().m_secondsPerPixel = 18;
-    dlg().m_valueStep = 50;
-    dlg().m_maxDivision = 85;
-    dlg().m_divisionHeight = 20;
-    dlg().m_valueResolution = 10;
     win().Press(250, 110);
     const auto font = PaintFont();
-    const canvas::Size timeBox = font->Extent(u"1ч 0м 0с");
+    const canvas::Size timeBox = font->Extent(u"0ч 13м 20с");
     const canvas::Size voltBox = font->Extent(u"4.000 В");
     const auto& c = win().Client();
     // The white boxes start exactly there.
@@ -713,8 +724,7 @@ TEST_F(ViewerTest, ReadoutKeepsItsBoxesOnAPlotAsTallAsTheEmptyWindow)
     const canvas::Surface plain = Copy(win().Client());
     // Held on the plot: the time line's box covers the top grid line.
     win().Press(400, 25);
-    const std::u16string time = dlg().ReadoutTime();
-    const std::u16string volts = dlg().ReadoutVoltage();
+    const auto [time, volts] = dlg().m_plot.ReadoutAt({400, 25});
     auto withReadout = [&](canvas::BkMode mode) {
         canvas::Surface s = Copy(plain);
         s.SelectFont(PaintFont());
@@ -736,11 +746,12 @@ TEST_F(ViewerTest, ReadoutGoesToTheOtherSideOfThePointWhereItWouldBeCut)
     const int width = win().Client().Width();
     const int height = win().Client().Height();
     ASSERT_EQ(width, 1914);
-    // No time a pixel: the time line reads the same wherever the press is.
-    dlg().m_secondsPerPixel = 0;
     const auto font = PaintFont();
-    const int timeWidth = font->Extent(u"0ч 0м 0с").cx;
-    const int rightmostFit = width - 4 - std::max(timeWidth, font->Extent(u"4.000 В").cx);
+    auto widest = [&](const Readout& r) { return std::max(font->Extent(r.time).cx, font->Extent(r.volts).cx); };
+    // The last column whose readout still fits right of the point.
+    int rightmostFit = width - 1;
+    while (rightmostFit + 4 + widest(dlg().m_plot.ReadoutAt({rightmostFit, 200})) > width)
+        --rightmostFit;
     struct Case {
         const char* what;
         int x, y;
@@ -759,9 +770,9 @@ TEST_F(ViewerTest, ReadoutGoesToTheOtherSideOfThePointWhereItWouldBeCut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         win().Press(c.x, c.y);
-        const std::u16string time = dlg().ReadoutTime();
-        const std::u16string volts = dlg().ReadoutVoltage();
-        ASSERT_EQ(time, u"0ч 0м 0с");
+        const Readout readout = dlg().m_plot.ReadoutAt({c.x, c.y});
+        const std::u16string& time = readout.time;
+        const std::u16string& volts = readout.volts;
         canvas::Surface expected = Copy(plain);
         expected.SelectFont(font);
         const int top = c.below ? c.y + 10 : c.y - 23;
@@ -815,7 +826,6 @@ TEST_F(ViewerTest, ReleaseOutsideTheWindowKeepsTheReadout)
     Start();
     AddGraph(SamplesDir() / "li-ion-discharge.raz");
     win().Press(400, 200);
-    const std::u16string time = dlg().ReadoutTime();
     // The release happens outside: the window never hears of it. Loads and
     // deletions repaint with the readout still on, at the old press point.
     AddGraph(SamplesDir() / "nimh-cell.raz");
@@ -836,16 +846,22 @@ TEST_F(ViewerTest, ReadoutIgnoresTheProcessLocale)
     lumvex::testing::CommaLocaleScope comma;
     if (!comma.why().empty())
         GTEST_SKIP() << comma.why();
-    Start();
-    AddGraph(SamplesDir() / "li-ion-discharge.raz");
-    dlg().m_valueStep = 50;
-    dlg().m_maxDivision = 85;
-    dlg().m_divisionHeight = 20;
-    dlg().m_valueResolution = 10;
-    win().Press(250, 110);
-    EXPECT_EQ(dlg().ReadoutVoltage(), u"4.000 В");
-    dlg().m_valueResolution = 100;
-    EXPECT_EQ(dlg().ReadoutVoltage(), u"40.00 В");
+    // A decimal comma in any of them would show in the picture.
+    for (const auto& [file, points, volts] : {std::tuple{"cell.raz", kCell, u"4.000 В"}, {"pack.zar", kPack, u"52.10 В"}}) {
+        SCOPED_TRACE(file);
+        session_.reset();
+        dlg_.reset();
+        Start();
+        AddGraph(WriteRecording(Dir() / file, KeyedText(points)));
+        canvas::Surface expected = Copy(win().Client());
+        win().Press(250, 110);
+        const Readout readout = dlg().m_plot.ReadoutAt({250, 110});
+        EXPECT_EQ(readout.volts, volts);
+        expected.SelectFont(PaintFont());
+        expected.TextOut(254, 87, readout.time);
+        expected.TextOut(254, 100, volts);
+        EXPECT_TRUE(SamePixels(win().Client(), expected));
+    }
 }
 
 TEST_F(ViewerTest, PaintPutsTheWindowBackAtTopCentre)

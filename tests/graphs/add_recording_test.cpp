@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "graphs/graph_store.h"
 #include "reader_test_util.h"
 #include "recordings.h"
 
@@ -175,52 +176,48 @@ TEST(Progress, ReportsBytesReadOfTheLength)
     EXPECT_GT(reported.back(), bytes.size() / 2);
 }
 
-struct Window {
-    GraphSlots graphs;
-    int32_t count = 0;
-    int32_t resolution = kThousandths;
-};
+// The store is ~900 KB: keep it off the stack.
+using Window = GraphStore;
 
-// Two graphs on show (one in hundredths, window unit 100) with known content.
+// Two graphs on show (one in hundredths, shown in hundredths) with known content.
 std::unique_ptr<Window> TwoGraphsOnShow()
 {
     auto w = std::make_unique<Window>();
     const auto a = Utf16Le(u"U_0=4,2\r\nU_60=4,1\r\n", true);
     const auto b = Utf16Le(u"Секунды\r\n0\t48,5\t\r\n60\t47,25\t\r\n", true);
     MemorySource sa(a), sb(b);
-    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sa, u"a.raz").status, LoadStatus::Loaded);
-    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sb, u"b.zar").status, LoadStatus::Loaded);
-    EXPECT_EQ(w->count, 2);
-    EXPECT_EQ(w->resolution, kHundredths);
+    EXPECT_EQ(w->Add(sa, u"a.raz").status, LoadStatus::Loaded);
+    EXPECT_EQ(w->Add(sb, u"b.zar").status, LoadStatus::Loaded);
+    EXPECT_EQ(w->Count(), 2);
+    EXPECT_EQ(w->Unit(), kHundredths);
     return w;
 }
 
 void ExpectUnchanged(const Window& before, const Window& after)
 {
-    EXPECT_EQ(after.count, before.count);
-    EXPECT_EQ(after.resolution, before.resolution);
-    for (int s = 0; s < before.count; ++s)
-        EXPECT_TRUE(SameRecord(before.graphs[s], after.graphs[s])) << "slot " << s + 1;
+    EXPECT_EQ(after.Count(), before.Count());
+    EXPECT_EQ(after.Unit(), before.Unit());
+    for (int s = 0; s < before.Count(); ++s)
+        EXPECT_TRUE(SameRecord(before.Slots()[s], after.Slots()[s])) << "slot " << s + 1;
 }
 
 TEST(AddRecording, CompletedLoadCommitsSlotNameCountAndUnit)
 {
     auto w = TwoGraphsOnShow();
-    EXPECT_EQ(w->graphs[0].name, u"a.raz");
-    EXPECT_EQ(w->graphs[0].valueResolution, kThousandths);
-    EXPECT_EQ(Points(w->graphs[1]), (std::vector<Point>{{0, 4850}, {60, 4725}}));
-    EXPECT_EQ(w->graphs[1].valueResolution, kHundredths);
+    EXPECT_EQ(w->Slots()[0].name, u"a.raz");
+    EXPECT_EQ(w->Slots()[0].valueResolution, kThousandths);
+    EXPECT_EQ(Points(w->Slots()[1]), (std::vector<Point>{{0, 4850}, {60, 4725}}));
+    EXPECT_EQ(w->Slots()[1].valueResolution, kHundredths);
 
     // A thousandths load after a hundredths one: each slot keeps its own unit,
-    // the window takes the last load's, and the view shows the coarser one.
+    // and the store shows the coarser one.
     const auto c = Utf16Le(u"U_0=3,7\r\n", true);
     MemorySource sc(c);
-    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sc, u"c.raz").status, LoadStatus::Loaded);
-    EXPECT_EQ(w->count, 3);
-    EXPECT_EQ(w->resolution, kThousandths);
-    EXPECT_EQ(w->graphs[2].valueResolution, kThousandths);
-    EXPECT_EQ(DisplayResolution(w->graphs, w->count, w->resolution), kHundredths);
-    EXPECT_EQ(ValueInUnit(w->graphs[2].values[0], w->graphs[2].valueResolution, kHundredths), 370);
+    EXPECT_EQ(w->Add(sc, u"c.raz").status, LoadStatus::Loaded);
+    EXPECT_EQ(w->Count(), 3);
+    EXPECT_EQ(w->Slots()[2].valueResolution, kThousandths);
+    EXPECT_EQ(w->Unit(), kHundredths);
+    EXPECT_EQ(ValueInUnit(w->Slots()[2].values[0], w->Slots()[2].valueResolution, kHundredths), 370);
 }
 
 TEST(AddRecording, CutFileIsAddedAndSaysSo)
@@ -228,11 +225,12 @@ TEST(AddRecording, CutFileIsAddedAndSaysSo)
     auto w = TwoGraphsOnShow();
     const auto big = Utf16Le(TableLines(kMaxPoints + 1), true);
     MemorySource s(big);
-    const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, s, u"big.zar");
+    const LoadResult r = w->Add(s, u"big.zar");
     EXPECT_EQ(r.status, LoadStatus::Truncated);
-    EXPECT_EQ(w->count, 3);
-    EXPECT_EQ(w->graphs[2].lastIndex, kMaxPoints - 1);
-    EXPECT_EQ(w->resolution, kThousandths);
+    EXPECT_EQ(w->Count(), 3);
+    EXPECT_EQ(w->Slots()[2].lastIndex, kMaxPoints - 1);
+    EXPECT_EQ(w->Slots()[2].valueResolution, kThousandths);
+    EXPECT_EQ(w->Unit(), kHundredths);
 }
 
 TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
@@ -274,7 +272,7 @@ TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
         auto w = TwoGraphsOnShow();
         auto before = std::make_unique<Window>(*w);
         auto source = c.make();
-        const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, *source, u"x.raz");
+        const LoadResult r = w->Add(*source, u"x.raz");
         EXPECT_EQ(r.status, c.status);
         EXPECT_FALSE(r.Added());
         ExpectUnchanged(*before, *w);
@@ -300,7 +298,7 @@ TEST(AddRecording, CancelledLoadLeavesTheWindowAsItWas)
         auto before = std::make_unique<Window>(*w);
         MemorySource source(bytes);
         int seen = 0;
-        const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, source, u"x.raz",
+        const LoadResult r = w->Add(source, u"x.raz",
                                           [&](uint64_t, uint64_t) { return ++seen < cancelAt; });
         EXPECT_EQ(r.status, LoadStatus::Cancelled);
         EXPECT_EQ(seen, cancelAt);
@@ -313,13 +311,21 @@ TEST(AddRecording, CancelledLoadLeavesTheWindowAsItWas)
 TEST(AddRecording, FullStoreTouchesNothing)
 {
     auto w = TwoGraphsOnShow();
-    w->count = kSlotCount;
-    auto before = std::make_unique<Window>(*w);
     const auto bytes = Utf16Le(u"U_0=1\r\n", true);
+    for (int n = 3; n <= kSlotCount; ++n) {
+        MemorySource more(bytes);
+        ASSERT_EQ(w->Add(more, u"more.raz").status, LoadStatus::Loaded);
+    }
+    ASSERT_TRUE(w->Full());
+    auto before = std::make_unique<Window>(*w);
     FakeSource source = Over(bytes);
-    const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, source, u"sixth.raz");
-    EXPECT_EQ(r.status, LoadStatus::OpenFailed);
+    const LoadResult r = w->Add(source, u"sixth.raz");
+    EXPECT_EQ(r.status, LoadStatus::StoreFull);
+    EXPECT_FALSE(r.Added());
     EXPECT_EQ(source.calls, 0);
+    ExpectUnchanged(*before, *w);
+    // Not even opened by its name.
+    EXPECT_EQ(w->AddFile("/nonexistent/lumvex/sixth.raz").status, LoadStatus::StoreFull);
     ExpectUnchanged(*before, *w);
 }
 
@@ -349,11 +355,11 @@ TEST_F(FileOnDisk, LoadsByFullPathAndNamesByFileName)
 {
     const auto path = Write("run1.raz", Utf16Le(u"U_0=12,345\r\nU_10=12,344\r\n", true));
     auto w = std::make_unique<Window>();
-    const LoadResult r = AddRecordingFile(w->graphs, w->count, w->resolution, path);
+    const LoadResult r = w->AddFile(path);
     EXPECT_EQ(r.status, LoadStatus::Loaded);
-    EXPECT_EQ(w->count, 1);
-    EXPECT_EQ(w->graphs[0].name, u"run1.raz");
-    EXPECT_EQ(Points(w->graphs[0]), (std::vector<Point>{{0, 12345}, {10, 12344}}));
+    EXPECT_EQ(w->Count(), 1);
+    EXPECT_EQ(w->Slots()[0].name, u"run1.raz");
+    EXPECT_EQ(Points(w->Slots()[0]), (std::vector<Point>{{0, 12345}, {10, 12344}}));
 }
 
 // Only a regular file opens, by the name given or through a link to it; the
@@ -386,8 +392,8 @@ TEST_F(FileOnDisk, OnlyRegularFilesOpen)
         // On its own thread, so that a blocking open fails the test instead of hanging it.
         auto load = std::async(std::launch::async, [&c] {
             auto w = std::make_unique<Window>();
-            const LoadResult r = AddRecordingFile(w->graphs, w->count, w->resolution, c.path);
-            return std::make_pair(r.status, w->count);
+            const LoadResult r = w->AddFile(c.path);
+            return std::make_pair(r.status, w->Count());
         });
         if (load.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             ADD_FAILURE() << "the open blocked";
@@ -411,10 +417,10 @@ TEST_F(FileOnDisk, SparseSixteenGiBFileIsCut)
     if (ec)
         GTEST_SKIP() << "no sparse file here: " << ec.message();
     auto w = std::make_unique<Window>();
-    const LoadResult r = AddRecordingFile(w->graphs, w->count, w->resolution, path);
+    const LoadResult r = w->AddFile(path);
     EXPECT_EQ(r.status, LoadStatus::LineTooLong);
-    EXPECT_EQ(w->count, 1);
-    EXPECT_EQ(Points(w->graphs[0]), (std::vector<Point>{{0, 4100}, {60, 4000}}));
+    EXPECT_EQ(w->Count(), 1);
+    EXPECT_EQ(Points(w->Slots()[0]), (std::vector<Point>{{0, 4100}, {60, 4000}}));
 }
 
 // Names are bytes: the file opens by the bytes given, and the legend shows
@@ -443,8 +449,8 @@ TEST_F(FileOnDisk, NamesAreBytesAndTheLegendNeverFails)
         const auto path = Write(c.name, Utf16Le(u"U_0=4,2\r\n", true));
         EXPECT_EQ(FileNameText(path), c.legend);
         auto w = std::make_unique<Window>();
-        EXPECT_EQ(AddRecordingFile(w->graphs, w->count, w->resolution, path).status, LoadStatus::Loaded);
-        EXPECT_EQ(w->graphs[0].name, c.legend);
+        EXPECT_EQ(w->AddFile(path).status, LoadStatus::Loaded);
+        EXPECT_EQ(w->Slots()[0].name, c.legend);
     }
     EXPECT_EQ(FileNameText("/\xFF/folder/a.raz"), u"a.raz");
 }
@@ -452,12 +458,12 @@ TEST_F(FileOnDisk, NamesAreBytesAndTheLegendNeverFails)
 TEST_F(FileOnDisk, MissingFileAndFolderDoNotOpen)
 {
     auto w = std::make_unique<Window>();
-    EXPECT_EQ(AddRecordingFile(w->graphs, w->count, w->resolution, dir_ / "none.raz").status,
+    EXPECT_EQ(w->AddFile(dir_ / "none.raz").status,
               LoadStatus::OpenFailed);
     FileSource folder(dir_);
     EXPECT_FALSE(folder.IsOpen());
-    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, folder, u"x").status, LoadStatus::OpenFailed);
-    EXPECT_EQ(w->count, 0);
+    EXPECT_EQ(w->Add(folder, u"x").status, LoadStatus::OpenFailed);
+    EXPECT_EQ(w->Count(), 0);
 }
 
 TEST_F(FileOnDisk, FileSourceReadsAtOffsets)

@@ -19,8 +19,10 @@
 #include <string>
 
 #include "canvas/surface.h"
+#include "graphs/graph_store.h"
 #include "plot/render.h"
 #include "tests/common/comma_locale.h"
+#include "tests/common/recordings.h"
 
 namespace lumvex {
 namespace {
@@ -35,9 +37,12 @@ constexpr Pixel32 kGreen = Pixel(0, 223, 0);
 constexpr Pixel32 kWhite = canvas::kWhite;
 constexpr Pixel32 kBlack = canvas::kBlack;
 
+// Graphs built point by point, as no recording could hold some of them.
 struct Store {
     std::unique_ptr<GraphSlots> slots = std::make_unique<GraphSlots>();
     int32_t count = 0;
+
+    std::span<const GraphRecord> Shown() const { return {slots->data(), static_cast<size_t>(count)}; }
 
     // A graph from (seconds, stored value) points.
     GraphRecord& Add(std::u16string name, std::initializer_list<std::pair<int32_t, uint16_t>> points,
@@ -75,20 +80,27 @@ struct Store {
 
 struct Rendered {
     std::unique_ptr<Surface> canvas;
-    PlotOutputs out;
+    PlotMapping out;
     PlotGeometry geometry;
     // Canvas pixel of a plot point.
     Pixel32 At(int x, int y) const { return canvas->PixelAt(50 + x, out.value.plotHeight + 10 + y); }
 };
 
-Rendered Render(const Store& store, int32_t plotWidth = 600, int32_t maxPlotHeight = 700, int32_t lineWidth = 2,
-                int32_t resolution = kThousandths)
+Rendered Render(std::span<const GraphRecord> graphs, int32_t unit, int32_t plotWidth = 600,
+                int32_t maxPlotHeight = 700, int32_t lineWidth = 2)
 {
     Rendered r;
     r.geometry = {plotWidth, plotWidth + 114, maxPlotHeight};
     r.canvas = std::make_unique<Surface>(r.geometry.canvasWidth, maxPlotHeight + 30);
-    r.out = RenderPlot(*r.canvas, *store.slots, store.count, r.geometry, lineWidth, resolution);
+    r.out = RenderPlot(*r.canvas, graphs, unit, r.geometry, lineWidth);
     return r;
+}
+
+// Shown in the coarsest unit of its graphs; `resolution` when it has none.
+Rendered Render(const Store& store, int32_t plotWidth = 600, int32_t maxPlotHeight = 700, int32_t lineWidth = 2,
+                int32_t resolution = kThousandths)
+{
+    return Render(store.Shown(), DisplayResolution(store.Shown(), resolution), plotWidth, maxPlotHeight, lineWidth);
 }
 
 // The graph of the worked example: 3.000 .. 4.200 V over two hours.
@@ -209,7 +221,7 @@ TEST(RenderPlot, HundredthsLabelsHaveOneDecimal)
     s.Add(u"pack.zar", {{0, 300}, {3600, 371}, {7200, 420}}, kHundredths);
     const Rendered r = Render(s, 600, 700, 2, kHundredths);
     EXPECT_EQ(r.out.value.valueStep, 10);
-    EXPECT_EQ(r.out.valueResolution, kHundredths);
+    EXPECT_EQ(r.out.unit, kHundredths);
     Surface probe(10, 10);
     probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
     ExpectTextAt(r, u"3.0V", -5 - probe.GetTextExtent(u"3.0V").cx, -8);
@@ -262,18 +274,22 @@ TEST(RenderPlot, LegendRowsOfTheThirdGraph)
 
 TEST(RenderPlot, ColoursMoveDownAfterADeletion)
 {
-    Store s;
-    s.Add(u"one.raz", {{0, 3000}, {7200, 3000}});
-    s.Add(u"two.raz", {{0, 3500}, {7200, 3500}});
-    s.Add(u"three.raz", {{0, 4000}, {7200, 4000}});
-    const Rendered before = Render(s);
+    auto s = std::make_unique<GraphStore>();
+    for (const auto& [name, volts] : {std::pair{u"one.raz", u"3"}, {u"two.raz", u"3,5"}, {u"three.raz", u"4"}}) {
+        const auto bytes = testing::Utf16Le(u"Секунды\r\n0\t" + std::u16string(volts) + u"\t\r\n7200\t" +
+                                                std::u16string(volts) + u"\t\r\n",
+                                            true);
+        MemorySource source(bytes);
+        ASSERT_EQ(s->Add(source, name).status, LoadStatus::Loaded);
+    }
+    const Rendered before = Render(s->Shown(), s->Unit());
     const int y2 = -(3500 - before.out.value.minDivision * before.out.value.valueStep) * 20 / before.out.value.valueStep;
     const int y3 = -(4000 - before.out.value.minDivision * before.out.value.valueStep) * 20 / before.out.value.valueStep;
     EXPECT_EQ(before.At(100, y2), kRed);
     EXPECT_EQ(before.At(100, y3), kGreen);
 
-    ASSERT_EQ(RemoveGraph(*s.slots, s.count, 1), FollowUp::ReRender);
-    const Rendered after = Render(s);
+    ASSERT_EQ(s->Remove(1), FollowUp::ReRender);
+    const Rendered after = Render(s->Shown(), s->Unit());
     const int ny2 = -(3500 - after.out.value.minDivision * after.out.value.valueStep) * 20 / after.out.value.valueStep;
     const int ny3 = -(4000 - after.out.value.minDivision * after.out.value.valueStep) * 20 / after.out.value.valueStep;
     EXPECT_EQ(after.At(100, ny2), kBlue) << "the red graph is now first, blue";
@@ -301,7 +317,7 @@ TEST(RenderPlot, MixedUnitsAreDrawnAtTheirTrueVoltage)
     s.Add(u"cell.raz", {{0, 4000}, {3600, 4000}});               // 4.000 V in thousandths
     s.Add(u"pack.zar", {{0, 400}, {3600, 400}}, kHundredths);    // 4.00 V in hundredths
     const Rendered r = Render(s);
-    EXPECT_EQ(r.out.valueResolution, kHundredths);
+    EXPECT_EQ(r.out.unit, kHundredths);
     // Both lie on the same row: the later (red) one covers the blue one.
     const int y = -(400 - r.out.value.minDivision * r.out.value.valueStep) * 20 / r.out.value.valueStep;
     EXPECT_EQ(r.At(300, y), kRed);
@@ -315,7 +331,7 @@ TEST(RenderPlot, ClearsOnlyTheShownPartAndAllOfIt)
     Store shortOne;
     shortOne.Add(u"b.raz", {{0, 3700}, {600, 3705}});
     Rendered r = Render(tall);
-    RenderPlot(*r.canvas, *shortOne.slots, shortOne.count, r.geometry, 2, kThousandths);
+    RenderPlot(*r.canvas, shortOne.Shown(), kThousandths, r.geometry, 2);
     // Rows below the new canvas height keep the old picture.
     EXPECT_EQ(r.canvas->PixelAt(50 + 15, 510), kBlack) << "old bottom grid row";
     // Nothing of the old picture stays in the shown part except what the new one draws.

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "canvas/surface.h"
-#include "graphs/recording_reader.h"
+#include "graphs/graph_store.h"
 #include "plot/render.h"
 #include "tests/common/recordings.h"
 #include "tools/lumvex-plot/export.h"
@@ -136,13 +136,12 @@ TEST_F(Export, PictureIsRenderPlotsCanvasByteForByte)
     std::string errors;
     ASSERT_EQ(Run(Options("plot.png"), {keyed, table, many}, errors), 0) << errors;
 
-    auto graphs = std::make_unique<GraphSlots>();
-    int32_t count = 0, resolution = kThousandths;
+    auto store = std::make_unique<GraphStore>();
     for (const fs::path& f : {keyed, table, many})
-        ASSERT_TRUE(AddRecordingFile(*graphs, count, resolution, f).Added());
+        ASSERT_TRUE(store->AddFile(f).Added());
     const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
     canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
-    const PlotOutputs plot = RenderPlot(canvas, *graphs, count, geometry, 2, resolution);
+    const PlotMapping plot = RenderPlot(canvas, store->Shown(), store->Unit(), geometry, 2);
     std::vector<uint8_t> expected;
     ASSERT_TRUE(canvas::EncodePng(canvas, expected, geometry.canvasWidth, plot.value.canvasHeight));
     const std::string written = ReadAll(dir / "plot.png");

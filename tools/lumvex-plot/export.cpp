@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "canvas/surface.h"
-#include "graphs/recording_reader.h"
+#include "graphs/graph_store.h"
 #include "platform/progress.h"
 #include "plot/format.h"
 #include "plot/render.h"
@@ -30,11 +30,10 @@ void Report(std::FILE* errors, const std::filesystem::path& file, std::u16string
     std::fprintf(errors, "%s: %s\n", file.string().c_str(), line.c_str());
 }
 
-bool WriteCsv(const GraphSlots& graphs, int32_t graphCount, std::FILE* out)
+bool WriteCsv(std::span<const GraphRecord> graphs, std::FILE* out)
 {
     std::fputs("file,index,seconds,volts\n", out);
-    for (int32_t g = 0; g < graphCount; ++g) {
-        const GraphRecord& graph = graphs[g];
+    for (const GraphRecord& graph : graphs) {
         const std::string name = CsvField(Utf8(graph.name));
         for (int32_t i = 0; i <= graph.lastIndex; ++i) {
             const std::string v = VoltsAscii(graph.values[i], graph.valueResolution);
@@ -170,32 +169,26 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
         }
     } joiner{fontWarmer};
 
-    auto graphs = std::make_unique<GraphSlots>();
-    int32_t graphCount = 0;
-    int32_t valueResolution = kThousandths;
+    auto store = std::make_unique<GraphStore>();
     int status = 0;
     TerminalProgress progress(errors, options);
 
     for (const std::filesystem::path& file : files) {
-        if (graphCount == kSlotCount) {
-            Report(errors, file, kStoreFullMessage.text);
-            status = 1;
-            continue;
-        }
-        const LoadResult result = AddRecordingFile(*graphs, graphCount, valueResolution, file, progress.For(file));
+        const LoadResult result = store->AddFile(file, progress.For(file));
         progress.Done();
         if (const auto message = MessageFor(result.status)) {
             Report(errors, file, message->text);
             status = 1;
         }
     }
-    if (graphCount == 0) {
+    const std::span<const GraphRecord> graphs = store->Shown();
+    if (graphs.empty()) {
         std::fputs("lumvex-plot: no graph loaded, nothing written\n", errors);
         return 3;
     }
 
     if (options.summary.wanted) {
-        const std::string summary = FormatSummary(std::span(graphs->data(), graphCount), options.summary);
+        const std::string summary = FormatSummary(graphs, options.summary);
         std::fputs(summary.c_str(), stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::fputs("lumvex-plot: cannot write the summary to standard output\n", errors);
@@ -206,7 +199,7 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     if (!options.csvPath.empty()) {
         const bool toStdout = options.csvPath == "-";
         std::FILE* out = toStdout ? stdout : std::fopen(options.csvPath.c_str(), "wb");
-        const bool ok = out && WriteCsv(*graphs, graphCount, out);
+        const bool ok = out && WriteCsv(graphs, out);
         if (out && !toStdout && std::fclose(out) != 0)
             out = nullptr;
         if (!ok || !out) {
@@ -219,7 +212,7 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
         // Fresh canvas memory is cleared page by page: done while the font may still be on its way.
         canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
         fontWarmer.join();
-        const PlotOutputs plot = RenderPlot(canvas, *graphs, graphCount, geometry, options.lineWidth, valueResolution);
+        const PlotMapping plot = RenderPlot(canvas, graphs, store->Unit(), geometry, options.lineWidth);
         if (!canvas::WritePng(canvas, pngTarget.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {
             std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.pngPath.c_str());
             return 3;
