@@ -7,25 +7,14 @@
 #include "plot/geometry.h"
 #include "plot/render.h"
 #include "res/dialogs.h"
+#include "res/messages.h"
 #include "res/resource.h"
 
 namespace lumvex {
 
-using namespace std::literals;
 using platform::Message;
 
 namespace {
-
-constexpr std::u16string_view kEmptyText = u"Нет загруженных графиков.";
-// A raw filter list: description and pattern, each NUL-ended, and a final NUL.
-constexpr std::u16string_view kRecordingFilter =
-    u"Файлы сохранённых разрядов *.raz\0*.raz\0Файлы сохранённых зарядов *.zar\0*.zar\0\0"sv;
-
-// The progress window of a load that takes longer than a moment.
-constexpr std::u16string_view kLoadingCaption = u"Загрузка графика";
-constexpr std::u16string_view kLoadingText = u"Чтение файла «";
-constexpr std::u16string_view kLoadingTextEnd = u"»";
-constexpr std::u16string_view kCancelText = u"Отмена";
 
 const platform::MessageEntry kEntries[] = {
     platform::PaintEntry(&CLumvexDlg::OnPaint),
@@ -150,7 +139,7 @@ void CLumvexDlg::OnPaint()
         // over itself would darken, and a paint the system did not erase
         // first must still show no stale pixels.
         dc.FillRect(0, 0, dc.Width(), dc.Height(), platform::kDialogBackground);
-        m_text = kEmptyText;
+        m_text = res::kEmptyText;
         const int cx = dc.GetTextExtent(m_text).cx;
         dc.SetBkMode(canvas::BkMode::Transparent);
         // Centred on the outer width, as the window always placed it.
@@ -205,12 +194,12 @@ void CLumvexDlg::OnLButtonUp(uint32_t, canvas::Point)
 void CLumvexDlg::OnAddGraph()
 {
     if (m_store.Full()) {
-        const LoadMessage full = *MessageFor(LoadStatus::StoreFull);
+        const res::MessageBoxText full = *res::MessageFor(LoadStatus::StoreFull);
         MessageBox(full.text, full.caption);
         return;
     }
     platform::FileDialog dlg(this);
-    dlg.filter = kRecordingFilter;
+    dlg.filter = res::kRecordingFilter;
     if (dlg.DoModal() != platform::kIdOk)
         return;
     m_fileName = dlg.GetFileName();
@@ -218,7 +207,7 @@ void CLumvexDlg::OnAddGraph()
     // Opened by the full path the dialog gave; the bare name is the legend's.
     FileSource file(dlg.GetPathName());
     if (!file.IsOpen()) {
-        const LoadMessage failed = *MessageFor(LoadStatus::OpenFailed);
+        const res::MessageBoxText failed = *res::MessageFor(LoadStatus::OpenFailed);
         MessageBox(failed.text, failed.caption);
         return;
     }
@@ -228,8 +217,8 @@ void CLumvexDlg::OnAddGraph()
         {
             // A long load shows how far it got and can be cancelled; the window
             // keeps painting meanwhile and takes no other command.
-            const std::u16string text = std::u16string(kLoadingText) + m_fileName + std::u16string(kLoadingTextEnd);
-            platform::ProgressWindow progress(*this, {kLoadingCaption, text, kCancelText});
+            const std::u16string text = res::LoadingText(m_fileName);
+            platform::ProgressWindow progress(*this, {res::kLoadingCaption, text, res::kLoadingCancel});
             result = m_store.Add(file, m_fileName,
                                  [&progress](uint64_t done, uint64_t total) { return progress.Report(done, total); });
         }
@@ -237,7 +226,7 @@ void CLumvexDlg::OnAddGraph()
             RenderPlot();
     }
     // A cut file is on show and says so; a refused or cancelled one leaves the view as it was.
-    if (const std::optional<LoadMessage> message = MessageFor(result.status))
+    if (const std::optional<res::MessageBoxText> message = res::MessageFor(result.status))
         MessageBox(message->text, message->caption);
 }
 

@@ -328,31 +328,4 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgre
     return result;
 }
 
-std::optional<LoadMessage> MessageFor(LoadStatus status)
-{
-    switch (status) {
-    case LoadStatus::Loaded:
-        return std::nullopt;
-    case LoadStatus::Truncated:
-        return LoadMessage{u"Файл содержит более 30000 точек.\nПоказаны первые 30000.", u"Внимание!"};
-    case LoadStatus::LineTooLong:
-        return LoadMessage{u"Файл содержит слишком длинную строку.\nПоказаны точки до этой строки.", u"Внимание!"};
-    case LoadStatus::DataLeftUnread:
-        return LoadMessage{u"После пустой или нераспознанной строки в файле есть ещё точки.\n"
-                           u"Показаны точки до этой строки.",
-                           u"Внимание!"};
-    case LoadStatus::OpenFailed:
-        return LoadMessage{u"Не удалось открыть файл.", u"Ошибка!"};
-    case LoadStatus::ReadFailed:
-        return LoadMessage{u"Ошибка чтения файла.\nГрафик не загружен.", u"Ошибка!"};
-    case LoadStatus::UnknownLayout:
-        return LoadMessage{u"Формат файла не распознан.\nГрафик не загружен.", u"Ошибка!"};
-    case LoadStatus::Cancelled:
-        return std::nullopt;  // the user asked for it
-    case LoadStatus::StoreFull:
-        return kStoreFullMessage;
-    }
-    return std::nullopt;
-}
-
 }  // namespace lumvex

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -108,17 +107,6 @@ private:
 // (not name). On UnknownLayout and OpenFailed the slot is untouched; on
 // ReadFailed and Cancelled its content is partial and means nothing.
 LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgress& progress = {});
-
-// The message box the window shows for an outcome; nothing for Loaded and Cancelled.
-struct LoadMessage {
-    std::u16string_view text;
-    std::u16string_view caption;
-};
-std::optional<LoadMessage> MessageFor(LoadStatus status);
-
-// The refusal of a sixth graph: the store is full before any file is chosen.
-inline constexpr LoadMessage kStoreFullMessage{u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.",
-                                               u"Внимание!"};
 
 // Text conversions of a data line, as the C library's wcstol (base 10) and
 // wcstod read them in the classic "C" locale, whatever the process locale is.

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "canvas/surface.h"
-#include "platform/progress.h"
 #include "platform/resources.h"
 
 namespace lumvex::platform {
@@ -313,6 +312,14 @@ public:
 
 private:
     Dialog& dialog_;
+};
+
+// What a progress window shows: its caption, a line of text and the text of
+// its cancel button. The views need only last until BeginProgress returns.
+struct ProgressText {
+    std::u16string_view caption;
+    std::u16string_view text;
+    std::u16string_view cancel;
 };
 
 // The progress window of a long operation on `owner`'s thread, for the life of

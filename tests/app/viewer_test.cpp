@@ -11,6 +11,7 @@
 
 #include "app/lumvex_app.h"
 #include "plot/render.h"
+#include "res/messages.h"
 #include "tests/app/viewer_fixture.h"
 #include "tests/common/comma_locale.h"
 
@@ -372,7 +373,7 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
         std::u16string caption;
         bool waitCursor;
     };
-    const auto unknownMsg = MessageFor(LoadStatus::UnknownLayout);
+    const auto unknownMsg = res::MessageFor(LoadStatus::UnknownLayout);
     ASSERT_TRUE(unknownMsg.has_value());
     const std::vector<Case> cases = {
         {"missing file", Dir() / "no-such-file.raz", u"Не удалось открыть файл.", u"Ошибка!", false},
@@ -413,7 +414,7 @@ TEST_F(ViewerTest, ACutRecordingIsShownAndSaysSo)
     for (int i = 0; i < kMaxPoints + 2; ++i)
         points.push_back({i, std::to_string(10 + i % 2) + "," + std::to_string(100 + i / 1000)});
     WriteRecording(Dir() / "long.raz", KeyedText(points));
-    const auto message = MessageFor(LoadStatus::Truncated);
+    const auto message = res::MessageFor(LoadStatus::Truncated);
     ASSERT_TRUE(message.has_value());
     Start();
     AddGraph(Dir() / "long.raz");
@@ -459,7 +460,7 @@ TEST_F(ViewerTest, AGraphReadInPartIsShownAndSaysSo)
         ASSERT_EQ(dlg().m_graphCount, 1);
         EXPECT_EQ(dlg().m_graphs[0].PointCount(), 2);
         EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
-        const auto message = MessageFor(c.status);
+        const auto message = res::MessageFor(c.status);
         ASSERT_TRUE(message.has_value());
         ASSERT_EQ(env().messageBoxes.size(), 1u);
         EXPECT_EQ(env().messageBoxes[0].text, message->text);

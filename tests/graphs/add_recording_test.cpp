@@ -16,6 +16,7 @@
 #include "base/utf.h"
 #include "graphs/graph_store.h"
 #include "reader_test_util.h"
+#include "res/messages.h"
 #include "recordings.h"
 
 namespace lumvex::test {
@@ -276,7 +277,7 @@ TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
         EXPECT_EQ(r.status, c.status);
         EXPECT_FALSE(r.Added());
         ExpectUnchanged(*before, *w);
-        EXPECT_EQ(MessageFor(r.status)->caption, u"Ошибка!");
+        EXPECT_EQ(res::MessageFor(r.status)->caption, u"Ошибка!");
     }
 }
 
@@ -303,7 +304,7 @@ TEST(AddRecording, CancelledLoadLeavesTheWindowAsItWas)
         EXPECT_EQ(r.status, LoadStatus::Cancelled);
         EXPECT_EQ(seen, cancelAt);
         EXPECT_FALSE(r.Added());
-        EXPECT_FALSE(MessageFor(r.status).has_value());
+        EXPECT_FALSE(res::MessageFor(r.status).has_value());
         ExpectUnchanged(*before, *w);
     }
 }

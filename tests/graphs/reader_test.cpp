@@ -230,40 +230,5 @@ TEST(ReaderFixtures, ShortFileAfterLongOneUsesItsOwnContent)
     EXPECT_EQ(Points(*slot), (std::vector<Point>{{3, 2000}}));
 }
 
-TEST(ReaderMessages, TextsAndCaptions)
-{
-    EXPECT_FALSE(MessageFor(LoadStatus::Loaded).has_value());
-    EXPECT_FALSE(MessageFor(LoadStatus::Cancelled).has_value());
-    const auto open = MessageFor(LoadStatus::OpenFailed);
-    ASSERT_TRUE(open.has_value());
-    EXPECT_EQ(open->text, u"Не удалось открыть файл.");
-    EXPECT_EQ(open->caption, u"Ошибка!");
-    EXPECT_EQ(MessageFor(LoadStatus::Truncated)->caption, u"Внимание!");
-    EXPECT_NE(MessageFor(LoadStatus::Truncated)->text.find(u"30000"), std::u16string_view::npos);
-    // A graph is on show and the file held more: each says what was left out.
-    const struct {
-        LoadStatus status;
-        std::u16string_view text;
-    } warnings[] = {
-        {LoadStatus::Truncated, u"Файл содержит более 30000 точек.\nПоказаны первые 30000."},
-        {LoadStatus::LineTooLong, u"Файл содержит слишком длинную строку.\nПоказаны точки до этой строки."},
-        {LoadStatus::DataLeftUnread,
-         u"После пустой или нераспознанной строки в файле есть ещё точки.\nПоказаны точки до этой строки."},
-    };
-    for (const auto& w : warnings) {
-        const auto m = MessageFor(w.status);
-        ASSERT_TRUE(m.has_value());
-        EXPECT_TRUE(IsLoaded(w.status));
-        EXPECT_EQ(m->text, w.text);
-        EXPECT_EQ(m->caption, u"Внимание!");
-    }
-    for (LoadStatus s : {LoadStatus::ReadFailed, LoadStatus::UnknownLayout}) {
-        const auto m = MessageFor(s);
-        ASSERT_TRUE(m.has_value());
-        EXPECT_EQ(m->caption, u"Ошибка!");
-        EXPECT_NE(m->text.find(u"График не загружен."), std::u16string_view::npos);
-    }
-}
-
 }  // namespace
 }  // namespace lumvex::test

@@ -8,12 +8,13 @@
 #include <system_error>
 #include <thread>
 
+#include "base/progress_pacer.h"
 #include "canvas/surface.h"
 #include "graphs/graph_store.h"
-#include "platform/progress.h"
 #include "plot/format.h"
 #include "plot/render.h"
 #include "plot/scales.h"
+#include "res/messages.h"
 #include "tools/lumvex-plot/summary.h"
 #include "tools/lumvex-plot/text_out.h"
 
@@ -106,7 +107,7 @@ public:
         name_ = file.string();
         return [this](uint64_t done, uint64_t total) {
             if (pacer_->Due(clock_())) {
-                std::fprintf(out_, "\rlumvex-plot: %s: %d%%\033[K", name_.c_str(), platform::Permille(done, total) / 10);
+                std::fprintf(out_, "\rlumvex-plot: %s: %d%%\033[K", name_.c_str(), Permille(done, total) / 10);
                 std::fflush(out_);
             }
             return true;
@@ -124,7 +125,7 @@ public:
 private:
     std::FILE* out_;
     std::function<std::chrono::steady_clock::time_point()> clock_;
-    std::optional<platform::ProgressPacer> pacer_;
+    std::optional<ProgressPacer> pacer_;
     std::string name_;
 };
 
@@ -176,7 +177,7 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     for (const std::filesystem::path& file : files) {
         const LoadResult result = store->AddFile(file, progress.For(file));
         progress.Done();
-        if (const auto message = MessageFor(result.status)) {
+        if (const auto message = res::MessageFor(result.status)) {
             Report(errors, file, message->text);
             status = 1;
         }
