@@ -6,6 +6,7 @@
 #include "app/about_dlg.h"
 #include "plot/geometry.h"
 #include "plot/render.h"
+#include "plot/style.h"
 #include "res/dialogs.h"
 #include "res/messages.h"
 #include "res/resource.h"
@@ -59,7 +60,7 @@ bool CLumvexDlg::OnInitDialog()
     m_canvasHeight = kEmptyCanvasHeight;
 
     // The canvas is made once, as tall as the value scale can ever ask for.
-    m_memDC = std::make_unique<canvas::Surface>(m_canvasWidth, CanvasHeightNeeded());
+    m_canvasBitmap = std::make_unique<canvas::Bitmap>(m_canvasWidth, CanvasHeightNeeded());
     return true;
 }
 
@@ -90,7 +91,7 @@ void CLumvexDlg::OnSettingChange()
     // The frame became known (the window manager reports it only once the
     // window is shown) or the desktop changed: the whole window, frame
     // included, must fit what the screen leaves now.
-    if (!m_memDC)
+    if (!m_canvasBitmap)
         return;  // not set up yet: OnInitDialog reads the metrics of the moment
     const int32_t plotWidth = m_plotWidth;
     const int32_t maxPlotHeight = m_maxPlotHeight;
@@ -100,10 +101,10 @@ void CLumvexDlg::OnSettingChange()
         return;
     }
     // The canvas holds the tallest plot; a larger screen may ask for more.
-    const int width = std::max(m_canvasWidth, m_memDC->Width());
-    const int height = std::max(CanvasHeightNeeded(), m_memDC->Height());
-    if (width != m_memDC->Width() || height != m_memDC->Height())
-        m_memDC = std::make_unique<canvas::Surface>(width, height);
+    const int width = std::max(m_canvasWidth, m_canvasBitmap->Width());
+    const int height = std::max(CanvasHeightNeeded(), m_canvasBitmap->Height());
+    if (width != m_canvasBitmap->Width() || height != m_canvasBitmap->Height())
+        m_canvasBitmap = std::make_unique<canvas::Bitmap>(width, height);
     if (m_graphCount > 0)
         RenderPlot();  // new scales for the new room; it invalidates
     else
@@ -115,7 +116,7 @@ void CLumvexDlg::OnSettingChange()
 
 void CLumvexDlg::OnPaint()
 {
-    canvas::Surface& dc = PaintSurface();
+    canvas::Painter& dc = PaintDC();
     if (IsIconic()) {
         // The erase has already filled the background.
         const canvas::Size client = GetClientSize();
@@ -126,7 +127,7 @@ void CLumvexDlg::OnPaint()
         return;
     }
 
-    dc.SelectFont(canvas::CreateFont(u"Arial", 16, 0));
+    dc.SelectFont(WindowFont());
 
     // Re-asserted on every paint: the client area follows the canvas and the
     // window returns to the top centre of the screen.
@@ -138,22 +139,21 @@ void CLumvexDlg::OnPaint()
         // The whole client area, every paint: antialiased text drawn again
         // over itself would darken, and a paint the system did not erase
         // first must still show no stale pixels.
-        dc.FillRect(0, 0, dc.Width(), dc.Height(), platform::kDialogBackground);
+        dc.FillRect(0, 0, dc.Target().Width(), dc.Target().Height(), platform::kDialogBackground);
         m_text = res::kEmptyText;
         const int cx = dc.GetTextExtent(m_text).cx;
         dc.SetBkMode(canvas::BkMode::Transparent);
         // Centred on the outer width, as the window always placed it.
         dc.TextOut((w - cx) / 2, 18, m_text);
     } else {
-        dc.SetBkColor(canvas::Rgb(255, 255, 255));
-        dc.BitBlt(0, 0, m_canvasWidth, m_canvasHeight, *m_memDC, -m_plot.Origin().x, -m_plot.Origin().y);
+        // The readout's boxes are the paint's opaque white background.
+        dc.BitBlt(0, 0, m_canvasWidth, m_canvasHeight, *m_canvasBitmap, 0, 0);
         if (m_cursorShown == 1)
             DrawReadout(dc);
     }
-    dc.SelectFont(nullptr);
 }
 
-void CLumvexDlg::DrawReadout(canvas::Surface& dc)
+void CLumvexDlg::DrawReadout(canvas::Painter& dc)
 {
     // Opaque white boxes 4 pixels right of the press point, their tops 23 and
     // 10 pixels above it; the voltage line covers the time line's lowest rows.
@@ -264,7 +264,7 @@ void CLumvexDlg::OnAbout()
 
 void CLumvexDlg::RenderPlot()
 {
-    m_plot = lumvex::RenderPlot(*m_memDC, m_store.Shown(), m_store.Unit(), Geometry(), m_lineWidth);
+    m_plot = lumvex::RenderPlot(*m_canvasBitmap, m_store.Shown(), m_store.Unit(), Geometry(), m_lineWidth);
     m_canvasHeight = m_plot.value.canvasHeight;
     Invalidate(true);
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 #include "graphs/graph_store.h"
 #include "platform/dialog.h"
 #include "plot/mapping.h"
@@ -47,14 +47,15 @@ public:
     // Redraws the canvas from the store and asks for a repaint.
     void RenderPlot();
 
-    // State. The canvas surface stands for the memory drawing context with its
-    // bitmap; the file, its length, the read buffer and the line belong to the
+    // State. The canvas is its bitmap alone: each rendering pass and each
+    // paint draws through a painter of its own, so no drawing state outlives a
+    // pass. The file, its length, the read buffer and the line belong to the
     // reader (graphs/recording_reader). The graph store and the scales of the
     // last rendering pass are objects of their own; the fields that name their
     // parts are read-only views of them, declared after them.
     platform::IconHandle m_hIcon;
     std::u16string m_text;
-    std::unique_ptr<canvas::Surface> m_memDC;
+    std::unique_ptr<canvas::Bitmap> m_canvasBitmap;
     std::u16string m_fileName;
     int32_t m_cursorX = 0;
     int32_t m_cursorY = 0;
@@ -97,7 +98,7 @@ private:
     void DeleteGraph(int n);
     void SetLineWidth(int32_t width);
     void Carry(FollowUp followUp);
-    void DrawReadout(canvas::Surface& dc);
+    void DrawReadout(canvas::Painter& dc);
 };
 
 }  // namespace lumvex

@@ -19,7 +19,7 @@
 #include <unordered_map>
 
 #include "base/utf.h"
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 
 namespace lumvex::canvas {
 
@@ -63,7 +63,7 @@ public:
     {
     }
     Size Extent(std::u16string_view text) const override;
-    void Draw(Surface& target, int x, int y, std::u16string_view text) const override;
+    void Draw(Bitmap& target, int x, int y, std::u16string_view text) const override;
     int CellHeight() const override { return cellHeight_; }
 
 private:
@@ -237,28 +237,28 @@ Size FreeTypeFont::Extent(std::u16string_view text) const
     return {width, cellHeight_};
 }
 
-void FreeTypeFont::Draw(Surface& target, int x, int y, std::u16string_view text) const
+void FreeTypeFont::Draw(Bitmap& target, int x, int y, std::u16string_view text) const
 {
     std::lock_guard lock(engine_.Mutex());
     const int width = target.Width(), height = target.Height();
-    Pixel32* bits = target.Bits();
+    Color* bits = target.Bits();
     const int64_t baseline = int64_t(y) + face_.ascent;
     int64_t pen = x;
     ForEachGlyphCode(text, [&](char32_t c) {
         const Glyph& g = engine_.GlyphFor(face_, c);
         const int64_t gx = pen + g.left, gy = baseline - g.top;
         pen += g.advance;
-        // Rows and columns of the glyph that land on the surface.
+        // Rows and columns of the glyph that land on the bitmap.
         const int64_t c0 = std::max<int64_t>(0, -gx), c1 = std::min<int64_t>(g.width, width - gx);
         const int64_t r0 = std::max<int64_t>(0, -gy), r1 = std::min<int64_t>(g.rows, height - gy);
         for (int64_t r = r0; r < r1; ++r) {
             const uint8_t* cov = g.coverage.data() + r * g.width;
-            Pixel32* row = bits + (gy + r) * width;
+            Color* row = bits + (gy + r) * width;
             for (int64_t col = c0; col < c1; ++col) {
                 unsigned a = cov[col];
                 if (a == 0) continue;
                 // Black over the pixel: each channel keeps (255 - a) / 255 of itself.
-                Pixel32& p = row[gx + col];
+                Color& p = row[gx + col];
                 unsigned keep = 255 - a;
                 unsigned rr = (((p >> 16) & 0xFF) * keep + 127) / 255;
                 unsigned gg = (((p >> 8) & 0xFF) * keep + 127) / 255;

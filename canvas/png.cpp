@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "canvas/surface.h"
+#include "canvas/bitmap.h"
 
 namespace lumvex::canvas {
 
@@ -46,14 +46,14 @@ struct Sink {
 // palette depends on the pixels alone; false when there are more than 256.
 class Indexer {
 public:
-    bool Run(const Surface& surface, int width, int height, std::vector<uint8_t>& lines)
+    bool Run(const Bitmap& bitmap, int width, int height, std::vector<uint8_t>& lines)
     {
         lines.resize(size_t(width) * size_t(height));
         uint8_t* out = lines.data();
-        Pixel32 last = surface.Bits()[0];
+        Color last = bitmap.Bits()[0];
         int lastIndex = Lookup(last);
         for (int y = 0; y < height; ++y) {
-            const Pixel32* src = surface.Bits() + size_t(y) * size_t(surface.Stride());
+            const Color* src = bitmap.Bits() + size_t(y) * size_t(bitmap.Stride());
             int x = 0;
             while (x < width) {
                 // Runs of the last colour four pixels at a time: most of a plot is white.
@@ -88,7 +88,7 @@ private:
     // Open addressing; 1024 slots keep 256 colours at most a quarter full.
     static constexpr unsigned kSlots = 1024;
 
-    int Lookup(Pixel32 p)
+    int Lookup(Color p)
     {
         unsigned h = (p * 0x9E3779B1u) >> 22;
         for (;; h = (h + 1) & (kSlots - 1)) {
@@ -103,7 +103,7 @@ private:
         return index_[h];
     }
 
-    std::array<Pixel32, kSlots> key_{};
+    std::array<Color, kSlots> key_{};
     std::array<int16_t, kSlots> index_ = [] {
         std::array<int16_t, kSlots> a{};
         a.fill(-1);
@@ -113,12 +113,12 @@ private:
 };
 
 // The picture as 8-bit RGB, three bytes a pixel.
-void RgbLines(const Surface& surface, int width, int height, std::vector<uint8_t>& lines)
+void RgbLines(const Bitmap& bitmap, int width, int height, std::vector<uint8_t>& lines)
 {
     lines.resize(size_t(width) * 3 * size_t(height));
     uint8_t* out = lines.data();
     for (int y = 0; y < height; ++y) {
-        const Pixel32* src = surface.Bits() + size_t(y) * size_t(surface.Stride());
+        const Color* src = bitmap.Bits() + size_t(y) * size_t(bitmap.Stride());
         for (int x = 0; x < width; ++x) {
             *out++ = uint8_t(src[x] >> 16);
             *out++ = uint8_t(src[x] >> 8);
@@ -180,43 +180,43 @@ bool Write(Sink& sink, int width, int height, const std::vector<uint8_t>& lines,
     return !sink.failed;
 }
 
-bool Encode(const Surface& surface, int width, int height, Sink& sink)
+bool Encode(const Bitmap& bitmap, int width, int height, Sink& sink)
 {
     Indexer indexer;
     std::vector<uint8_t> lines;
-    const bool paletted = indexer.Run(surface, width, height, lines);
-    if (!paletted) RgbLines(surface, width, height, lines);
+    const bool paletted = indexer.Run(bitmap, width, height, lines);
+    if (!paletted) RgbLines(bitmap, width, height, lines);
     std::vector<png_bytep> rows;
     return Write(sink, width, height, lines, paletted ? &indexer.Palette() : nullptr, rows);
 }
 
-bool Region(const Surface& surface, int& width, int& height)
+bool Region(const Bitmap& bitmap, int& width, int& height)
 {
-    if (width < 0) width = surface.Width();
-    if (height < 0) height = surface.Height();
-    width = std::min(width, surface.Width());
-    height = std::min(height, surface.Height());
+    if (width < 0) width = bitmap.Width();
+    if (height < 0) height = bitmap.Height();
+    width = std::min(width, bitmap.Width());
+    height = std::min(height, bitmap.Height());
     return width > 0 && height > 0;  // PNG has no empty images
 }
 
 }  // namespace
 
-bool EncodePng(const Surface& surface, std::vector<uint8_t>& out, int width, int height)
+bool EncodePng(const Bitmap& bitmap, std::vector<uint8_t>& out, int width, int height)
 {
     out.clear();
-    if (!Region(surface, width, height)) return false;
+    if (!Region(bitmap, width, height)) return false;
     Sink sink;
     sink.memory = &out;
-    if (!Encode(surface, width, height, sink)) {
+    if (!Encode(bitmap, width, height, sink)) {
         out.clear();
         return false;
     }
     return true;
 }
 
-bool WritePng(const Surface& surface, const char* path, int width, int height)
+bool WritePng(const Bitmap& bitmap, const char* path, int width, int height)
 {
-    if (!path || !*path || !Region(surface, width, height)) return false;
+    if (!path || !*path || !Region(bitmap, width, height)) return false;
     // Written beside the target and renamed over it, so a reader never sees half a file.
     // The temporary file is made anew ("x"): were a link waiting under its name,
     // the picture would go wherever it points. A leftover is removed (a link
@@ -227,7 +227,7 @@ bool WritePng(const Surface& surface, const char* path, int width, int height)
     if (!file) return false;
     Sink sink;
     sink.file = file;
-    bool ok = Encode(surface, width, height, sink);
+    bool ok = Encode(bitmap, width, height, sink);
     ok = (std::fclose(file) == 0) && ok;
     if (ok) ok = std::rename(temp.c_str(), path) == 0;
     if (!ok) std::remove(temp.c_str());

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "canvas/surface.h"
+#include "canvas/bitmap.h"
 #include "graphs/graph_record.h"
 #include "plot/geometry.h"
 #include "plot/scales.h"

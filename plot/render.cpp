@@ -4,18 +4,12 @@
 #include <string>
 
 #include "plot/format.h"
+#include "plot/style.h"
 
 namespace lumvex {
 namespace {
 
 using canvas::Pen;
-using canvas::Rgb;
-using canvas::Surface;
-
-// Slot colours, slot 1 first.
-constexpr std::array<canvas::ColorRef, kSlotCount> kGraphColors = {
-    Rgb(0, 0, 223), Rgb(223, 0, 0), Rgb(0, 223, 0), Rgb(0, 223, 223), Rgb(223, 223, 0),
-};
 
 // The unit label's left edge, right of the plot.
 constexpr int kUnitLabelGap = 15;
@@ -43,7 +37,7 @@ std::u16string ValueLabel(int32_t division, int32_t step, int32_t resolution)
 }  // namespace
 
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
-                                                const canvas::Surface& measure)
+                                                const canvas::Painter& measure)
 {
     std::vector<TimeLabelPlacement> placed;
     // Dense divisions (2 x P lines with fractional steps) put labels closer
@@ -67,78 +61,76 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeSca
     return placed;
 }
 
-PlotMapping RenderPlot(Surface& canvas, std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry,
+PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry,
                        int32_t lineWidth)
 {
     PlotMapping map{};
     const int32_t plotWidth = geometry.plotWidth;
 
-    canvas.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
-    const Pen gridPen{1, Rgb(0, 0, 0)};
+    canvas::Painter dc(canvas);
+    dc.SelectFont(LabelFont());
+    const Pen gridPen{1, canvas::kBlack};
 
     map.unit = unit;
     const ValueScale vs = ChooseValueScale(graphs, geometry.maxPlotHeight, unit);
     map.value = vs;
     const int32_t divisions = vs.maxDivision - vs.minDivision;
 
-    canvas.SetViewportOrg(0, 0);
-    canvas.PatBlt(0, 0, geometry.canvasWidth, vs.canvasHeight);
-    canvas.SetViewportOrg(map.Origin().x, map.Origin().y);
-    canvas.SetBkMode(canvas::BkMode::Opaque);
-    canvas.SetBkColor(Rgb(255, 255, 255));
+    dc.PatBlt(0, 0, geometry.canvasWidth, vs.canvasHeight);
+    // Labels are drawn on opaque white boxes, the painter's fresh state.
+    dc.SetViewportOrg(map.Origin().x, map.Origin().y);
 
     const TimeScale ts = ChooseTimeScale(plotWidth, vs.maxTime, !graphs.empty());
     map.time = ts;
 
     // Value grid, bottom to top, each label centred on its line left of the axis.
-    canvas.SelectPen(gridPen);
+    dc.SelectPen(gridPen);
     for (int32_t i = 0; i <= divisions; ++i) {
         const int y = -vs.divisionHeight * i;
-        canvas.MoveTo(0, y);
-        canvas.LineTo(plotWidth, y);
+        dc.MoveTo(0, y);
+        dc.LineTo(plotWidth, y);
         const std::u16string label = ValueLabel(vs.minDivision + i, vs.valueStep, unit);
-        const int width = canvas.GetTextExtent(label).cx;
-        canvas.TextOut(-5 - width, -8 + y, label);
+        const int width = dc.GetTextExtent(label).cx;
+        dc.TextOut(-5 - width, -8 + y, label);
     }
 
     // Time grid, left to right; the labels under it lie below the axis, clear
     // of the lines.
     for (int32_t i = 0; i <= ts.divisionCount && ts.divisionCount > 0; ++i) {
         const int x = static_cast<int>(int64_t(plotWidth) * i / ts.divisionCount);
-        canvas.MoveTo(x, 0);
-        canvas.LineTo(x, -vs.plotHeight);
+        dc.MoveTo(x, 0);
+        dc.LineTo(x, -vs.plotHeight);
     }
-    for (const TimeLabelPlacement& label : PlaceTimeLabels(plotWidth, ts, canvas))
-        canvas.TextOut(label.left, 3, label.text);
-    canvas.TextOut(plotWidth + kUnitLabelGap, 3, ts.unitLabel);
+    for (const TimeLabelPlacement& label : PlaceTimeLabels(plotWidth, ts, dc))
+        dc.TextOut(label.left, 3, label.text);
+    dc.TextOut(plotWidth + kUnitLabelGap, 3, ts.unitLabel);
 
     // Legend entry, start mark and curve of each graph, in slot order: later
     // graphs cross over earlier ones.
     for (size_t g = 0; g < graphs.size(); ++g) {
         const GraphRecord& graph = graphs[g];
-        const Pen marker{3, kGraphColors[g]};
-        const Pen curve{lineWidth, kGraphColors[g]};
+        const Pen marker{3, kSlotColors[g]};
+        const Pen curve{lineWidth, kSlotColors[g]};
         const int legendTop = 20 * static_cast<int>(g) - vs.plotHeight;
 
-        canvas.SelectPen(marker);
-        canvas.MoveTo(plotWidth - 177, legendTop + 11);
-        canvas.LineTo(plotWidth - 153, legendTop + 11);
-        canvas.TextOut(plotWidth - 147, legendTop + 3, graph.name);
+        dc.SelectPen(marker);
+        dc.MoveTo(plotWidth - 177, legendTop + 11);
+        dc.LineTo(plotWidth - 153, legendTop + 11);
+        dc.TextOut(plotWidth - 147, legendTop + 3, graph.name);
 
         // A graph without points has only its legend entry; its slot's storage
         // holds nothing of it.
         if (!graph.HasPoints() || ts.secondsPerPixel <= 0)
             continue;
         const int y0 = map.Y(graph, 0);
-        canvas.MoveTo(-1, y0);
-        canvas.LineTo(1, y0);
+        dc.MoveTo(-1, y0);
+        dc.LineTo(1, y0);
 
-        canvas.SelectPen(curve);
-        canvas.MoveTo(0, y0);
+        dc.SelectPen(curve);
+        dc.MoveTo(0, y0);
         for (int32_t j = 0; j <= graph.lastIndex; ++j)
-            canvas.LineTo(map.X(graph.times[j]), map.Y(graph, j));
+            dc.LineTo(map.X(graph.times[j]), map.Y(graph, j));
     }
-    canvas.SelectFont(nullptr);
     return map;
 }
 

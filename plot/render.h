@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 #include "graphs/graph_record.h"
 #include "plot/geometry.h"
 #include "plot/mapping.h"
@@ -28,13 +28,12 @@ struct TimeLabelPlacement {
 // width separates its box from the last label drawn and it does not reach the
 // unit label; the first is always drawn.
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
-                                                const canvas::Surface& measure);
+                                                const canvas::Painter& measure);
 
 // Draws the whole plot of `graphs` (slot 1 first) onto `canvas` (which must be
 // at least canvasWidth x MaxCanvasHeight()), its values labelled in `unit`, and
-// leaves its viewport origin at the plot's bottom-left corner. Returns what the
-// plot's pixels stand for.
-PlotMapping RenderPlot(canvas::Surface& canvas, std::span<const GraphRecord> graphs, int32_t unit,
+// returns what the plot's pixels stand for.
+PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
                        const PlotGeometry& geometry, int32_t lineWidth);
 
 }  // namespace lumvex

@@ -198,7 +198,7 @@ void Host::Paint()
         bool erase = erasePending_;
         if (!client_ || client_->Width() != width || client_->Height() != height) {
             // A new size shows new pixels; the system would erase them.
-            client_ = std::make_unique<canvas::Surface>(width, height);
+            client_ = std::make_unique<canvas::Bitmap>(width, height);
             erase = true;
         }
         erasePending_ = false;
@@ -211,7 +211,7 @@ void Host::Paint()
         SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(client_->Width()), static_cast<DWORD>(client_->Height()),
                           0, 0, 0, static_cast<UINT>(client_->Height()), client_->Bits(), &info, DIB_RGB_COLORS);
     } else if (dc != nullptr && ::IsIconic(hwnd_)) {
-        canvas::Surface none(0, 0);
+        canvas::Bitmap none(0, 0);
         dialog_.HandlePaint(none, false);
     }
     EndPaint(hwnd_, &ps);

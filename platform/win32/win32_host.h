@@ -45,7 +45,7 @@ public:
     HWND Window() const { return hwnd_; }
     Dialog& Owned() const { return dialog_; }
     // The pixels of the last paint (nullptr before the first one).
-    const canvas::Surface* ClientSurface() const { return client_.get(); }
+    const canvas::Bitmap* ClientBitmap() const { return client_.get(); }
     int WaitCursorDepth() const { return waitDepth_; }
 
 private:
@@ -58,7 +58,7 @@ private:
     Dialog& dialog_;
     Dialog* owner_;
     HWND hwnd_ = nullptr;
-    std::unique_ptr<canvas::Surface> client_;
+    std::unique_ptr<canvas::Bitmap> client_;
     bool erasePending_ = true;
     bool painting_ = false;
     bool movedWhilePainting_ = false;

@@ -158,7 +158,7 @@ bool ScreenShowsCanvas(const CLumvexDlg& dlg, QWidget* top, const QImage& screen
                 why = "client pixel " + std::to_string(x) + "," + std::to_string(y) + " is off the screen";
                 return false;
             }
-            const uint32_t want = dlg.m_memDC->PixelAt(x / scale, y / scale) & 0xFFFFFFu;
+            const uint32_t want = dlg.m_canvasBitmap->PixelAt(x / scale, y / scale) & 0xFFFFFFu;
             const uint32_t got = screen.pixel(p) & 0xFFFFFFu;
             if (want != got) {
                 char text[120];
@@ -487,7 +487,7 @@ TEST(ScaledDesktop, TheWindowIsLaidOutAsAt100PercentAndTheCanvasEnlarged)
             std::set<uint32_t> canvasColours;
             for (int y = 0; y < dlg.m_canvasHeight; ++y)
                 for (int x = 0; x < dlg.m_canvasWidth; ++x)
-                    canvasColours.insert(dlg.m_memDC->PixelAt(x, y) & 0xFFFFFFu);
+                    canvasColours.insert(dlg.m_canvasBitmap->PixelAt(x, y) & 0xFFFFFFu);
             Pump(500);
             const QImage shot = Screenshot();
             const QPoint corner = ClientCorner(top);

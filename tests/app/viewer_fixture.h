@@ -75,19 +75,4 @@ protected:
     fs::path dir_;
 };
 
-inline bool SamePixels(const canvas::Surface& a, const canvas::Surface& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
-    return std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
-}
-
-// Copies a surface (pixels only).
-inline canvas::Surface Copy(const canvas::Surface& s)
-{
-    canvas::Surface c(s.Width(), s.Height());
-    c.BitBlt(0, 0, s.Width(), s.Height(), s, -s.ViewportOrg().x, -s.ViewportOrg().y);
-    return c;
-}
-
 }  // namespace lumvex::testing

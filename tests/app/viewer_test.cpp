@@ -11,6 +11,7 @@
 
 #include "app/lumvex_app.h"
 #include "plot/render.h"
+#include "plot/style.h"
 #include "res/messages.h"
 #include "tests/app/viewer_fixture.h"
 #include "tests/common/comma_locale.h"
@@ -18,32 +19,42 @@
 namespace lumvex::testing {
 namespace {
 
-using canvas::Pixel;
-using canvas::Pixel32;
-constexpr Pixel32 kGrey = platform::kDialogBackground;
-
-std::shared_ptr<const canvas::Font> PaintFont() { return canvas::CreateFont(u"Arial", 16, 0); }
+using canvas::Rgb;
+constexpr canvas::Color kGrey = platform::kDialogBackground;
 
 // The empty state as it must look on a client of `width` x 50 for outer width `outer`.
-canvas::Surface EmptyPicture(int width, int outer)
+canvas::Bitmap EmptyPicture(int width, int outer)
 {
-    canvas::Surface s(width, 50);
-    s.FillRect(0, 0, width, 50, kGrey);
-    s.SelectFont(PaintFont());
-    s.SetBkMode(canvas::BkMode::Transparent);
+    canvas::Bitmap s(width, kEmptyCanvasHeight);
+    canvas::Painter dc(s);
+    dc.FillRect(0, 0, width, kEmptyCanvasHeight, kGrey);
+    dc.SelectFont(WindowFont());
+    dc.SetBkMode(canvas::BkMode::Transparent);
     const std::u16string text = u"Нет загруженных графиков.";
-    s.TextOut((outer - s.GetTextExtent(text).cx) / 2, 18, text);
+    dc.TextOut((outer - dc.GetTextExtent(text).cx) / 2, 18, text);
     return s;
 }
 
+// The window's readout lines drawn over `under` as the paint draws them.
+canvas::Bitmap WithReadout(canvas::Bitmap under, canvas::Point timeAt, std::u16string_view time, canvas::Point voltsAt,
+                           std::u16string_view volts, canvas::BkMode mode = canvas::BkMode::Opaque)
+{
+    canvas::Painter dc(under);
+    dc.SelectFont(WindowFont());
+    dc.SetBkMode(mode);
+    dc.TextOut(timeAt.x, timeAt.y, time);
+    dc.TextOut(voltsAt.x, voltsAt.y, volts);
+    return under;
+}
+
 // True when the client shows the canvas's top-left client-sized part.
-bool ShowsCanvas(const CLumvexDlg& d, const canvas::Surface& client)
+bool ShowsCanvas(const CLumvexDlg& d, const canvas::Bitmap& client)
 {
     if (client.Width() != d.m_canvasWidth || client.Height() != d.m_canvasHeight)
         return false;
     for (int y = 0; y < client.Height(); ++y)
         for (int x = 0; x < client.Width(); ++x)
-            if (client.PixelAt(x, y) != d.m_memDC->PixelAt(x, y))
+            if (client.PixelAt(x, y) != d.m_canvasBitmap->PixelAt(x, y))
                 return false;
     return true;
 }
@@ -51,7 +62,7 @@ bool ShowsCanvas(const CLumvexDlg& d, const canvas::Surface& client)
 // Centre of legend row `row` (0-based) in client pixels.
 canvas::Point LegendLine(const CLumvexDlg& d, int row)
 {
-    return {50 + d.m_plotWidth - 165, 10 + 20 * row + 11};
+    return {kPlotLeft + d.m_plotWidth - 165, kPlotTop + 20 * row + 11};
 }
 
 const std::vector<std::string> kThreeSamples = {"li-ion-discharge.raz", "lead-acid-12v.raz", "nimh-cell.raz"};
@@ -62,15 +73,15 @@ TEST_F(ViewerTest, StartsEmptyAtTopCentre)
     EXPECT_EQ(dlg().m_plotWidth, 1800);
     EXPECT_EQ(dlg().m_canvasWidth, 1914);
     EXPECT_EQ(dlg().m_maxPlotHeight, 1080 - 30 - 19);
-    EXPECT_EQ(dlg().m_memDC->Width(), 1914);
-    EXPECT_EQ(dlg().m_memDC->Height(), 1080 - 19);
+    EXPECT_EQ(dlg().m_canvasBitmap->Width(), 1914);
+    EXPECT_EQ(dlg().m_canvasBitmap->Height(), 1080 - 19);
     EXPECT_EQ(dlg().m_lineWidth, 2);
     EXPECT_EQ(dlg().m_valueResolution, 10);
     // Frame and caption are the window manager's: the outer size is menu + client.
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{3, 0, 1914, 69}));
     EXPECT_EQ(win().Client().Width(), 1914);
     EXPECT_EQ(win().Client().Height(), 50);
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     EXPECT_TRUE(env().messageBoxes.empty());
 }
 
@@ -109,7 +120,7 @@ TEST_F(ViewerTest, WindowsMetricsSizeTheOuterWindow)
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{23, 0, 1320, 50 + 22 + 19 + 6}));
     EXPECT_EQ(win().Client().Width(), 1314);
     EXPECT_EQ(win().Client().Height(), 50);
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1314, 1320)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1314, 1320));
 }
 
 // A recording from 13.1 V down to 3.0 V: the value scale asks for the tallest plot.
@@ -145,7 +156,7 @@ TEST_F(ViewerTest, AFrameThatBecomesKnownRefitsTheWholeWindowToTheScreen)
     EXPECT_EQ(f.x, (1920 - 1916) / 2);
     // Re-rendered at the new scale and shown whole.
     EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
-    canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
+    canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
     lumvex::RenderPlot(expected, dlg().m_store.Shown(), 10, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight},
                        2);
     for (int y = 0; y < dlg().m_canvasHeight; ++y)
@@ -174,7 +185,7 @@ TEST_F(ViewerTest, SettingChangesRefitTheCanvasToTheScreenLeft)
         WriteTallRecording(Dir() / "tall.raz");
         Start();
         AddGraph(Dir() / "tall.raz");
-        const canvas::Surface before = Copy(*dlg().m_memDC);
+        const canvas::Bitmap before = *dlg().m_canvasBitmap;
         env().metrics[platform::Metric::ScreenWidth] = c.screenWidth;
         env().metrics[platform::Metric::FullScreenHeight] = c.fullScreenHeight;
         const int paints = win().PaintCount();
@@ -184,10 +195,10 @@ TEST_F(ViewerTest, SettingChangesRefitTheCanvasToTheScreenLeft)
         EXPECT_EQ(dlg().m_maxPlotHeight, c.maxPlotHeight);
         EXPECT_EQ(dlg().m_canvasWidth, c.plotWidth + 114);
         // The canvas always holds the tallest and widest plot the screen allows.
-        EXPECT_GE(dlg().m_memDC->Width(), dlg().m_canvasWidth);
-        EXPECT_GE(dlg().m_memDC->Height(), dlg().m_maxPlotHeight + 30);
+        EXPECT_GE(dlg().m_canvasBitmap->Width(), dlg().m_canvasWidth);
+        EXPECT_GE(dlg().m_canvasBitmap->Height(), dlg().m_maxPlotHeight + kCanvasMarginHeight);
         EXPECT_LE(dlg().m_plotHeight, dlg().m_maxPlotHeight);
-        EXPECT_EQ(!SamePixels(*dlg().m_memDC, before), c.rendersAgain);
+        EXPECT_EQ(!(*dlg().m_canvasBitmap == before), c.rendersAgain);
         EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
         EXPECT_EQ(win().Frame().x, (c.screenWidth - dlg().m_canvasWidth) / 2);
         EXPECT_LE(win().Frame().height, c.fullScreenHeight);
@@ -204,7 +215,7 @@ TEST_F(ViewerTest, SettingChangeWithNoGraphKeepsTheEmptyState)
     EXPECT_EQ(dlg().m_graphCount, 0);
     EXPECT_EQ(dlg().m_canvasWidth, 1314);
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{26, 0, 1314, 69}));
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1314, 1314)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1314, 1314));
 }
 
 TEST_F(ViewerTest, AddsThreeSamples)
@@ -235,9 +246,9 @@ TEST_F(ViewerTest, AddsThreeSamples)
     EXPECT_EQ(filters[1].description, u"Файлы сохранённых зарядов *.zar");
     EXPECT_EQ(filters[1].pattern, u"*.zar");
     // Legend rows in slot colours: blue, red, green.
-    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), Pixel(0, 0, 223));
-    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 1).x, LegendLine(dlg(), 1).y), Pixel(223, 0, 0));
-    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 2).x, LegendLine(dlg(), 2).y), Pixel(0, 223, 0));
+    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), kSlotColors[0]);
+    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 1).x, LegendLine(dlg(), 1).y), kSlotColors[1]);
+    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 2).x, LegendLine(dlg(), 2).y), kSlotColors[2]);
 }
 
 TEST_F(ViewerTest, TheCanvasMatchesARenderOfTheSameStore)
@@ -245,7 +256,7 @@ TEST_F(ViewerTest, TheCanvasMatchesARenderOfTheSameStore)
     Start();
     for (const std::string& name : kThreeSamples)
         AddGraph(SamplesDir() / name);
-    canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
+    canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
     const PlotMapping out = lumvex::RenderPlot(expected, dlg().m_store.Shown(), 10,
                                                {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2);
     EXPECT_EQ(out.value.plotHeight, dlg().m_plotHeight);
@@ -271,9 +282,9 @@ TEST_F(ViewerTest, DeletingNumberOneMovesColoursAndRowsDown)
     EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
     // The former red graph is blue in row 1 now, the former green one red in row 2.
     const auto& c = win().Client();
-    EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), Pixel(0, 0, 223));
-    EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 1).x, LegendLine(dlg(), 1).y), Pixel(223, 0, 0));
-    EXPECT_NE(c.PixelAt(LegendLine(dlg(), 2).x, LegendLine(dlg(), 2).y), Pixel(0, 223, 0));
+    EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), kSlotColors[0]);
+    EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 1).x, LegendLine(dlg(), 1).y), kSlotColors[1]);
+    EXPECT_NE(c.PixelAt(LegendLine(dlg(), 2).x, LegendLine(dlg(), 2).y), kSlotColors[2]);
 }
 
 TEST_F(ViewerTest, DeleteCommandsFollowTheStore)
@@ -296,7 +307,7 @@ TEST_F(ViewerTest, DeleteCommandsFollowTheStore)
     EXPECT_EQ(dlg().m_graphCount, 0);
     EXPECT_EQ(dlg().m_canvasHeight, 50);
     EXPECT_EQ(win().Frame().height, 69);
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
 }
 
 TEST_F(ViewerTest, DeleteAllReturnsToTheEmptyState)
@@ -308,12 +319,12 @@ TEST_F(ViewerTest, DeleteAllReturnsToTheEmptyState)
     EXPECT_EQ(dlg().m_graphCount, 0);
     EXPECT_EQ(dlg().m_canvasHeight, 50);
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{3, 0, 1914, 69}));
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     // Again on an empty store: one more repaint, the same picture.
     const int paints = win().PaintCount();
     win().Command(ID_DELETE_ALL);
     EXPECT_GT(win().PaintCount(), paints);
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     // The next graph goes into slot 1.
     AddGraph(SamplesDir() / kThreeSamples[2]);
     EXPECT_EQ(dlg().m_graphCount, 1);
@@ -329,7 +340,7 @@ TEST_F(ViewerTest, SixthGraphIsRefused)
         AddGraph(SamplesDir() / name);
     ASSERT_EQ(dlg().m_graphCount, 5);
     ASSERT_TRUE(env().messageBoxes.empty());
-    const canvas::Surface before = Copy(win().Client());
+    const canvas::Bitmap before = win().Client();
     AddGraph(SamplesDir() / five[0]);
     ASSERT_EQ(env().messageBoxes.size(), 1u);
     EXPECT_EQ(env().messageBoxes[0].text, u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.");
@@ -338,14 +349,14 @@ TEST_F(ViewerTest, SixthGraphIsRefused)
     // No dialog opened: its answer is still waiting.
     EXPECT_EQ(env().fileDialogFilters.size(), 5u);
     EXPECT_EQ(env().fileAnswers.size(), 1u);
-    EXPECT_TRUE(SamePixels(win().Client(), before));
+    EXPECT_TRUE(win().Client() == before);
 }
 
 TEST_F(ViewerTest, CancelledDialogChangesNothing)
 {
     Start();
     AddGraph(SamplesDir() / kThreeSamples[0]);
-    const canvas::Surface before = Copy(win().Client());
+    const canvas::Bitmap before = win().Client();
     const int paints = win().PaintCount();
     AddGraph(std::nullopt);
     EXPECT_EQ(env().fileDialogFilters.size(), 2u);
@@ -353,7 +364,7 @@ TEST_F(ViewerTest, CancelledDialogChangesNothing)
     EXPECT_EQ(dlg().m_graphCount, 1);
     EXPECT_EQ(win().PaintCount(), paints);
     EXPECT_EQ(env().waitCursorBegins, 1);
-    EXPECT_TRUE(SamePixels(win().Client(), before));
+    EXPECT_TRUE(win().Client() == before);
 }
 
 TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
@@ -387,7 +398,7 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
         Environment::Get().Reset();
         Start();
         AddGraph(SamplesDir() / "li-ion-discharge.raz");
-        const canvas::Surface before = Copy(win().Client());
+        const canvas::Bitmap before = win().Client();
         const int32_t resolution = dlg().m_valueResolution;
         const int begins = env().waitCursorBegins;
         AddGraph(c.path);
@@ -399,7 +410,7 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
         EXPECT_EQ(dlg().m_graphCount, 1);
         EXPECT_EQ(dlg().m_valueResolution, resolution);
         EXPECT_EQ(dlg().m_graphs[0].name, u"li-ion-discharge.raz");
-        EXPECT_TRUE(SamePixels(win().Client(), before));
+        EXPECT_TRUE(win().Client() == before);
         EXPECT_EQ(env().waitCursorBegins - begins, c.waitCursor ? 1 : 0);
         EXPECT_EQ(env().waitCursorDepth, 0);
         session_.reset();
@@ -531,7 +542,7 @@ TEST_F(ViewerTest, ACancelledLoadChangesNothing)
     Start();
     AddGraph(SamplesDir() / kThreeSamples[0]);
     AddGraph(SamplesDir() / kThreeSamples[1]);
-    const canvas::Surface before = Copy(win().Client());
+    const canvas::Bitmap before = win().Client();
     const int32_t resolution = dlg().m_valueResolution;
 
     env().progressStep = std::chrono::milliseconds(100);
@@ -555,7 +566,7 @@ TEST_F(ViewerTest, ACancelledLoadChangesNothing)
     EXPECT_EQ(dlg().m_graphCount, 2);
     EXPECT_EQ(dlg().m_valueResolution, resolution);
     EXPECT_EQ(dlg().m_cursorShown, 0);
-    EXPECT_TRUE(SamePixels(win().Client(), before));
+    EXPECT_TRUE(win().Client() == before);
 
     // The window goes on as before: the same file now loads whole.
     env().cancelProgressAt = 0;
@@ -595,10 +606,10 @@ TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
     EXPECT_EQ(dlg().m_lineWidth, 1);
     EXPECT_EQ(dlg().m_canvasHeight, 50);
     EXPECT_EQ(win().Frame().height, 69);
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     // The next graph is drawn one pixel wide.
     AddGraph(SamplesDir() / "nimh-cell.raz");
-    canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
+    canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
     lumvex::RenderPlot(expected, dlg().m_store.Shown(), 10, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight},
                        1);
     for (int y = 0; y < dlg().m_canvasHeight; ++y)
@@ -609,7 +620,7 @@ TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
     win().Command(ID_LINE_WIDTH_3);
     EXPECT_EQ(dlg().m_lineWidth, 3);
     EXPECT_EQ(dlg().m_canvasHeight, height);
-    EXPECT_FALSE(SamePixels(win().Client(), Copy(expected)));
+    EXPECT_FALSE(win().Client() == expected);
 }
 
 // ---------------------------------------------------------------------------
@@ -644,7 +655,7 @@ TEST_F(ViewerTest, ReadoutTextsAndPlaces)
     WriteRecording(Dir() / "cell.raz", KeyedText(kCell));
     WriteRecording(Dir() / "pack.zar", KeyedText(kPack));
     std::string shown;
-    canvas::Surface plain(1, 1);
+    canvas::Bitmap plain(1, 1);
     for (const ReadoutCase& c : kReadoutCases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.pressX) + "," + std::to_string(c.pressY));
         if (shown != c.file) {
@@ -653,7 +664,7 @@ TEST_F(ViewerTest, ReadoutTextsAndPlaces)
             Start();
             AddGraph(Dir() / c.file);
             shown = c.file;
-            plain = Copy(win().Client());
+            plain = win().Client();
             const bool cell = shown == "cell.raz";
             ASSERT_EQ(dlg().m_secondsPerPixel, cell ? 4 : 2);
             ASSERT_EQ(dlg().m_valueStep, cell ? 50 : 10);
@@ -670,15 +681,11 @@ TEST_F(ViewerTest, ReadoutTextsAndPlaces)
         // The picture: the canvas, then both lines on white boxes, 4 pixels right
         // of the press point, tops 23 and 10 pixels above it (10 and 23 below
         // it near the top).
-        canvas::Surface expected = Copy(plain);
-        expected.SelectFont(PaintFont());
         const int top = c.below ? c.pressY + 10 : c.pressY - 23;
-        expected.TextOut(c.pressX + 4, top, c.time);
-        expected.TextOut(c.pressX + 4, top + 13, c.volts);
-        EXPECT_TRUE(SamePixels(win().Client(), expected));
+        EXPECT_TRUE(win().Client() == WithReadout(plain, {c.pressX + 4, top}, c.time, {c.pressX + 4, top + 13}, c.volts));
         win().Release(c.pressX, c.pressY);
         EXPECT_EQ(dlg().m_cursorShown, 0);
-        EXPECT_TRUE(SamePixels(win().Client(), plain));
+        EXPECT_TRUE(win().Client() == plain);
     }
 }
 
@@ -687,9 +694,9 @@ TEST_F(ViewerTest, ReadoutBoxesStartBesideThePressPoint)
     // Press at client (250, 110): time line at (254, 87), voltage line at (254, 100).
     Start();
     AddGraph(WriteRecording(Dir() / "cell.raz", KeyedText(kCell)));
-    const canvas::Surface plain = Copy(win().Client());
+    const canvas::Bitmap plain = win().Client();
     win().Press(250, 110);
-    const auto font = PaintFont();
+    const auto font = WindowFont();
     const canvas::Size timeBox = font->Extent(u"0ч 13м 20с");
     const canvas::Size voltBox = font->Extent(u"4.000 В");
     const auto& c = win().Client();
@@ -722,32 +729,25 @@ TEST_F(ViewerTest, ReadoutKeepsItsBoxesOnAPlotAsTallAsTheEmptyWindow)
     AddGraph(Dir() / "flat.raz");
     ASSERT_EQ(dlg().m_plotHeight, 20);
     ASSERT_EQ(canvas::Size(win().Client().Width(), win().Client().Height()), empty);
-    const canvas::Surface plain = Copy(win().Client());
+    const canvas::Bitmap plain = win().Client();
     // Held on the plot: the time line's box covers the top grid line.
     win().Press(400, 25);
     const auto [time, volts] = dlg().m_plot.ReadoutAt({400, 25});
-    auto withReadout = [&](canvas::BkMode mode) {
-        canvas::Surface s = Copy(plain);
-        s.SelectFont(PaintFont());
-        s.SetBkMode(mode);
-        s.TextOut(404, 2, time);
-        s.TextOut(404, 15, volts);
-        return s;
-    };
-    const canvas::Surface boxed = withReadout(canvas::BkMode::Opaque);
-    ASSERT_FALSE(SamePixels(boxed, withReadout(canvas::BkMode::Transparent))) << "the boxes cover a grid line";
-    EXPECT_TRUE(SamePixels(win().Client(), boxed));
+    const canvas::Bitmap boxed = WithReadout(plain, {404, 2}, time, {404, 15}, volts);
+    ASSERT_FALSE(boxed == WithReadout(plain, {404, 2}, time, {404, 15}, volts, canvas::BkMode::Transparent))
+        << "the boxes cover a grid line";
+    EXPECT_TRUE(win().Client() == boxed);
 }
 
 TEST_F(ViewerTest, ReadoutGoesToTheOtherSideOfThePointWhereItWouldBeCut)
 {
     Start();
     AddGraph(SamplesDir() / "li-ion-discharge.raz");
-    const canvas::Surface plain = Copy(win().Client());
+    const canvas::Bitmap plain = win().Client();
     const int width = win().Client().Width();
     const int height = win().Client().Height();
     ASSERT_EQ(width, 1914);
-    const auto font = PaintFont();
+    const auto font = WindowFont();
     auto widest = [&](const Readout& r) { return std::max(font->Extent(r.time).cx, font->Extent(r.volts).cx); };
     // The last column whose readout still fits right of the point.
     int rightmostFit = width - 1;
@@ -774,21 +774,17 @@ TEST_F(ViewerTest, ReadoutGoesToTheOtherSideOfThePointWhereItWouldBeCut)
         const Readout readout = dlg().m_plot.ReadoutAt({c.x, c.y});
         const std::u16string& time = readout.time;
         const std::u16string& volts = readout.volts;
-        canvas::Surface expected = Copy(plain);
-        expected.SelectFont(font);
         const int top = c.below ? c.y + 10 : c.y - 23;
         const int timeLeft = c.left ? c.x - 4 - font->Extent(time).cx : c.x + 4;
         const int voltsLeft = c.left ? c.x - 4 - font->Extent(volts).cx : c.x + 4;
-        expected.TextOut(timeLeft, top, time);
-        expected.TextOut(voltsLeft, top + 13, volts);
-        EXPECT_TRUE(SamePixels(win().Client(), expected));
+        EXPECT_TRUE(win().Client() == WithReadout(plain, {timeLeft, top}, time, {voltsLeft, top + 13}, volts));
         // Both boxes whole inside the client area.
         EXPECT_GE(std::min(timeLeft, voltsLeft), 0);
         EXPECT_LE(std::max(timeLeft + font->Extent(time).cx, voltsLeft + font->Extent(volts).cx), width);
         EXPECT_GE(top, 0);
         EXPECT_LE(top + 13 + 16, height);
         win().Release(c.x, c.y);
-        EXPECT_TRUE(SamePixels(win().Client(), plain));
+        EXPECT_TRUE(win().Client() == plain);
     }
 }
 
@@ -797,15 +793,15 @@ TEST_F(ViewerTest, EmptyStatePaintsWithoutEraseKeepTheFirstPicture)
     // Presses, releases and uncovered paints do not erase: the text must not
     // darken by being drawn over itself.
     Start();
-    const canvas::Surface first = Copy(win().Client());
-    ASSERT_TRUE(SamePixels(first, EmptyPicture(1914, 1914)));
+    const canvas::Bitmap first = win().Client();
+    ASSERT_TRUE(first == EmptyPicture(1914, 1914));
     for (int i = 0; i < 5; ++i) {
         win().Press(960, 26);
         win().Release(960, 26);
         win().Invalidate(false);
         win().PumpPaints();
     }
-    EXPECT_TRUE(SamePixels(win().Client(), first));
+    EXPECT_TRUE(win().Client() == first);
 }
 
 TEST_F(ViewerTest, PressInTheEmptyStateDrawsNoReadout)
@@ -854,14 +850,11 @@ TEST_F(ViewerTest, ReadoutIgnoresTheProcessLocale)
         dlg_.reset();
         Start();
         AddGraph(WriteRecording(Dir() / file, KeyedText(points)));
-        canvas::Surface expected = Copy(win().Client());
+        const canvas::Bitmap plain = win().Client();
         win().Press(250, 110);
         const Readout readout = dlg().m_plot.ReadoutAt({250, 110});
         EXPECT_EQ(readout.volts, volts);
-        expected.SelectFont(PaintFont());
-        expected.TextOut(254, 87, readout.time);
-        expected.TextOut(254, 100, volts);
-        EXPECT_TRUE(SamePixels(win().Client(), expected));
+        EXPECT_TRUE(win().Client() == WithReadout(plain, {254, 87}, readout.time, {254, 100}, volts));
     }
 }
 
@@ -889,8 +882,8 @@ TEST_F(ViewerTest, MinimisedPaintDrawsOnlyTheIcon)
     EXPECT_EQ(win().Moves().size(), moves);  // not moved while minimised
     // Centred: ((1914 - 32 + 1) / 2, (50 - 32 + 1) / 2) = (941, 9).
     const auto& c = win().Client();
-    EXPECT_EQ(c.PixelAt(941, 9), Pixel(0x10, 0x20, 0x30));
-    EXPECT_EQ(c.PixelAt(972, 40), Pixel(0x10, 0x20, 0x30));
+    EXPECT_EQ(c.PixelAt(941, 9), Rgb(0x10, 0x20, 0x30));
+    EXPECT_EQ(c.PixelAt(972, 40), Rgb(0x10, 0x20, 0x30));
     EXPECT_EQ(c.PixelAt(940, 9), kGrey);
     EXPECT_EQ(c.PixelAt(973, 41), kGrey);
     EXPECT_EQ(dlg().GetMessageMap() != nullptr, true);
@@ -904,7 +897,7 @@ TEST_F(ViewerTest, AboutBoxOpensCentredAndChangesNothing)
 {
     Start();
     AddGraph(SamplesDir() / "nimh-cell.raz");
-    const canvas::Surface before = Copy(win().Client());
+    const canvas::Bitmap before = win().Client();
     win().Command(ID_APP_ABOUT);
     ASSERT_EQ(env().modalDialogs.size(), 1u);
     const auto& box = env().modalDialogs[0];
@@ -920,7 +913,7 @@ TEST_F(ViewerTest, AboutBoxOpensCentredAndChangesNothing)
     EXPECT_EQ(box.controls[2], (platform::PixelRect{158, 119, 75, 26}));  // the OK button
     EXPECT_EQ(dlg().m_graphCount, 1);
     EXPECT_EQ(dlg().m_lineWidth, 2);
-    EXPECT_TRUE(SamePixels(win().Client(), before));
+    EXPECT_TRUE(win().Client() == before);
 }
 
 TEST_F(ViewerTest, AboutBoxFromTheEmptyWindowStaysInsideTheWorkArea)

@@ -7,6 +7,7 @@
 
 #include "plot/mapping.h"
 #include "plot/render.h"
+#include "plot/style.h"
 #include "tests/common/comma_locale.h"
 
 namespace lumvex {
@@ -77,17 +78,16 @@ TEST(PlotMapping, PixelsOfARenderedPointReadBackItsTimeAndValue)
     }
     g.lastIndex = 2;
     const PlotGeometry geometry{600, 714, 700};
-    canvas::Surface canvas(geometry.canvasWidth, geometry.MaxCanvasHeight());
+    canvas::Bitmap canvas(geometry.canvasWidth, geometry.MaxCanvasHeight());
     const PlotMapping map = RenderPlot(canvas, std::span<const GraphRecord>(slots->data(), 1), kThousandths, geometry, 2);
     ASSERT_EQ(map.time.secondsPerPixel, 12);
     ASSERT_EQ(map.value.valueStep, 50);
 
     EXPECT_EQ(map.Origin(), (canvas::Point{50, 510})) << "the plot's bottom-left corner";
-    EXPECT_EQ(canvas.ViewportOrg(), map.Origin()) << "where the pass left the canvas origin";
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const canvas::Point p = map.PlotToPixels(times[i], values[i]);
-        EXPECT_EQ(canvas.PixelAt(p.x, p.y), canvas::Pixel(0, 0, 223)) << "on the blue curve";
+        EXPECT_EQ(canvas.PixelAt(p.x, p.y), kSlotColors[0]) << "on the first graph's curve";
         EXPECT_EQ(map.SecondsAt(p.x), times[i]);
         // 20 rows a 50-unit division: a row shows 2.5 units.
         EXPECT_LE(map.ValueAt(p.y), values[i]);

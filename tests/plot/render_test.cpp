@@ -7,6 +7,7 @@
 //   make golden-png   write every scene as PNG into build/golden-png for review
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,24 +19,31 @@
 #include <sstream>
 #include <string>
 
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 #include "graphs/graph_store.h"
 #include "plot/render.h"
+#include "plot/style.h"
 #include "tests/common/comma_locale.h"
 #include "tests/common/recordings.h"
 
 namespace lumvex {
 namespace {
 
-using canvas::Pixel;
-using canvas::Pixel32;
-using canvas::Surface;
+using canvas::Bitmap;
+using canvas::Color;
+using canvas::Painter;
+using canvas::Rgb;
 
-constexpr Pixel32 kBlue = Pixel(0, 0, 223);
-constexpr Pixel32 kRed = Pixel(223, 0, 0);
-constexpr Pixel32 kGreen = Pixel(0, 223, 0);
-constexpr Pixel32 kWhite = canvas::kWhite;
-constexpr Pixel32 kBlack = canvas::kBlack;
+constexpr Color kBlue = kSlotColors[0];
+constexpr Color kRed = kSlotColors[1];
+constexpr Color kGreen = kSlotColors[2];
+constexpr Color kWhite = canvas::kWhite;
+constexpr Color kBlack = canvas::kBlack;
+
+TEST(SlotColors, BlueRedGreenCyanYellowAt223)
+{
+    EXPECT_EQ(kSlotColors, (std::array{Rgb(0, 0, 223), Rgb(223, 0, 0), Rgb(0, 223, 0), Rgb(0, 223, 223), Rgb(223, 223, 0)}));
+}
 
 // Graphs built point by point, as no recording could hold some of them.
 struct Store {
@@ -79,11 +87,11 @@ struct Store {
 };
 
 struct Rendered {
-    std::unique_ptr<Surface> canvas;
+    std::unique_ptr<Bitmap> canvas;
     PlotMapping out;
     PlotGeometry geometry;
     // Canvas pixel of a plot point.
-    Pixel32 At(int x, int y) const { return canvas->PixelAt(50 + x, out.value.plotHeight + 10 + y); }
+    Color At(int x, int y) const { return canvas->PixelAt(out.Origin().x + x, out.Origin().y + y); }
 };
 
 Rendered Render(std::span<const GraphRecord> graphs, int32_t unit, int32_t plotWidth = 600,
@@ -91,7 +99,7 @@ Rendered Render(std::span<const GraphRecord> graphs, int32_t unit, int32_t plotW
 {
     Rendered r;
     r.geometry = {plotWidth, plotWidth + 114, maxPlotHeight};
-    r.canvas = std::make_unique<Surface>(r.geometry.canvasWidth, maxPlotHeight + 30);
+    r.canvas = std::make_unique<Bitmap>(r.geometry.canvasWidth, r.geometry.MaxCanvasHeight());
     r.out = RenderPlot(*r.canvas, graphs, unit, r.geometry, lineWidth);
     return r;
 }
@@ -119,7 +127,7 @@ TEST(RenderPlot, LeavesOriginAtPlotCornerAndReturnsScales)
     EXPECT_EQ(r.out.value.canvasHeight, 530);
     EXPECT_EQ(r.out.time.secondsPerPixel, 12);
     EXPECT_EQ(r.out.time.divisionCount, 20);
-    EXPECT_EQ(r.canvas->ViewportOrg(), (canvas::Point{50, 510}));
+    EXPECT_EQ(r.out.Origin(), (canvas::Point{50, 510}));
 }
 
 TEST(RenderPlot, GridRowsAndColumns)
@@ -160,16 +168,17 @@ TEST(RenderPlot, GridRowsAndColumns)
 // The pixels of `text` drawn alone at a point, compared with the plot's.
 void ExpectTextAt(const Rendered& r, std::u16string_view text, int x, int y)
 {
-    Surface alone(r.canvas->Width(), r.canvas->Height());
-    alone.SetViewportOrg(50, r.out.value.plotHeight + 10);
-    alone.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
-    const canvas::Size size = alone.GetTextExtent(text);
+    Bitmap alone(r.canvas->Width(), r.canvas->Height());
+    Painter dc(alone);
+    dc.SetViewportOrg(r.out.Origin().x, r.out.Origin().y);
+    dc.SelectFont(LabelFont());
+    const canvas::Size size = dc.GetTextExtent(text);
     ASSERT_GT(size.cx, 0) << "no font";
-    alone.TextOut(x, y, text);
+    dc.TextOut(x, y, text);
     int dark = 0;
     for (int dy = 0; dy < size.cy; ++dy) {
         for (int dx = 0; dx < size.cx; ++dx) {
-            const Pixel32 want = alone.PixelAt(50 + x + dx, r.out.value.plotHeight + 10 + y + dy);
+            const Color want = alone.PixelAt(r.out.Origin().x + x + dx, r.out.Origin().y + y + dy);
             ASSERT_EQ(r.At(x + dx, y + dy), want) << "at +" << dx << ",+" << dy;
             dark += want != kWhite;
         }
@@ -182,8 +191,9 @@ TEST(RenderPlot, LabelPositions)
     Store s;
     WorkedExample(s);
     const Rendered r = Render(s);
-    Surface probe(10, 10);
-    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
     auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
 
     // Value labels: right edge 5 left of the axis, centred on their row.
@@ -205,8 +215,9 @@ TEST(RenderPlot, TimeLabelsAreTrimmed)
     s.Add(u"a.raz", {{0, 3000}, {25200, 3100}});  // 7 hours over 1800 pixels: steps of 1/6 hour
     const Rendered r = Render(s, 1800);
     ASSERT_EQ(r.out.time.divisionCount, 42);
-    Surface probe(10, 10);
-    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
     auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
     ExpectTextAt(r, u"0", -width(u"0") / 2, 3);
     ExpectTextAt(r, u"0.167", 1800 / 42 - width(u"0.167") / 2, 3);
@@ -222,8 +233,9 @@ TEST(RenderPlot, HundredthsLabelsHaveOneDecimal)
     const Rendered r = Render(s, 600, 700, 2, kHundredths);
     EXPECT_EQ(r.out.value.valueStep, 10);
     EXPECT_EQ(r.out.unit, kHundredths);
-    Surface probe(10, 10);
-    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
     ExpectTextAt(r, u"3.0V", -5 - probe.GetTextExtent(u"3.0V").cx, -8);
     ExpectTextAt(r, u"4.3V", -5 - probe.GetTextExtent(u"4.3V").cx, -8 - 20 * 13);
 }
@@ -382,8 +394,9 @@ const LabelCase kLabelCases[] = {
 
 TEST(TimeLabels, EachStandsASpaceAfterTheLastOneDrawnAndClearOfTheUnitLabel)
 {
-    Surface probe(10, 10);
-    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
     auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
     const int space = width(u" ");
     ASSERT_GT(space, 0);
@@ -442,8 +455,9 @@ TEST(TimeLabels, FiftyHoursReadAsTheirOwnNumbers)
     s.Add(u"long.raz", {{0, 12000}, {180000, 11000}});
     const Rendered r = Render(s, 1800);
     ASSERT_EQ(r.out.time.divisionCount, 60);
-    Surface probe(10, 10);
-    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
     const auto placed = PlaceTimeLabels(1800, r.out.time, probe);
     ASSERT_GT(placed.size(), 20u);
     for (const TimeLabelPlacement& p : placed)
@@ -512,7 +526,7 @@ const Scene kScenes[] = {
      [](Store& s) { s.Curve(u"очень-длинное-имя-файла-записи-разряда-аккумулятора-№17.raz", 50, 600, 4000, 3500); }},
 };
 
-uint64_t Hash(const Surface& canvas, int width, int height)
+uint64_t Hash(const Bitmap& canvas, int width, int height)
 {
     uint64_t h = 1469598103934665603ull;
     for (int y = 0; y < height; ++y)

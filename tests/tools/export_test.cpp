@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/surface.h"
+#include "canvas/bitmap.h"
 #include "graphs/graph_store.h"
 #include "plot/render.h"
 #include "tests/common/recordings.h"
@@ -140,7 +140,7 @@ TEST_F(Export, PictureIsRenderPlotsCanvasByteForByte)
     for (const fs::path& f : {keyed, table, many})
         ASSERT_TRUE(store->AddFile(f).Added());
     const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
-    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+    canvas::Bitmap canvas(geometry.canvasWidth, geometry.MaxCanvasHeight());
     const PlotMapping plot = RenderPlot(canvas, store->Shown(), store->Unit(), geometry, 2);
     std::vector<uint8_t> expected;
     ASSERT_TRUE(canvas::EncodePng(canvas, expected, geometry.canvasWidth, plot.value.canvasHeight));

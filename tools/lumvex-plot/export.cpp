@@ -9,11 +9,12 @@
 #include <thread>
 
 #include "base/progress_pacer.h"
-#include "canvas/surface.h"
+#include "canvas/bitmap.h"
 #include "graphs/graph_store.h"
 #include "plot/format.h"
 #include "plot/render.h"
 #include "plot/scales.h"
+#include "plot/style.h"
 #include "res/messages.h"
 #include "tools/lumvex-plot/summary.h"
 #include "tools/lumvex-plot/text_out.h"
@@ -49,7 +50,7 @@ bool WriteCsv(std::span<const GraphRecord> graphs, std::FILE* out)
 // later gives the same font either way.
 void WarmFont(const std::vector<std::filesystem::path>& files)
 {
-    const auto font = canvas::CreateFont(u"Arial", 16, 500);
+    const auto font = LabelFont();
     if (!font)
         return;
     font->Extent(u"0123456789.V Минуты Часы");
@@ -211,7 +212,7 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
 
     if (!options.pngPath.empty()) {
         // Fresh canvas memory is cleared page by page: done while the font may still be on its way.
-        canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+        canvas::Bitmap canvas(geometry.canvasWidth, geometry.MaxCanvasHeight());
         fontWarmer.join();
         const PlotMapping plot = RenderPlot(canvas, graphs, store->Unit(), geometry, options.lineWidth);
         if (!canvas::WritePng(canvas, pngTarget.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "canvas/surface.h"
 #include "graphs/recording_reader.h"
 #include "plot/format.h"
 #include "plot/geometry.h"
