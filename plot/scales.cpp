@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plot/geometry.h"
+
 namespace lumvex {
 namespace {
 
@@ -65,7 +67,7 @@ ValueScale ChooseValueScale(std::span<const GraphRecord> graphs, int32_t maxPlot
     s.maxDivision = extent.maxDivision;
     const int32_t d = s.maxDivision - s.minDivision;
     s.plotHeight = d * 20;
-    s.canvasHeight = d * 20 + 30;
+    s.canvasHeight = d * 20 + kCanvasMarginHeight;
 
     s.maxTime = 0;
     for (const GraphRecord& graph : graphs) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "graphs/graph_record.h"
+#include "plot/geometry.h"
 
 namespace lumvex {
 
@@ -15,7 +16,7 @@ struct ValueScale {
     int32_t minDivision = 0;      // division index of the plot's bottom edge
     int32_t maxDivision = 1;      // division index of the plot's top edge
     int32_t plotHeight = 20;
-    int32_t canvasHeight = 50;
+    int32_t canvasHeight = 20 + kCanvasMarginHeight;
     int32_t maxTime = 0;          // latest last time over the loaded graphs, >= 0
 };
 

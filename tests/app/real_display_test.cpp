@@ -260,7 +260,7 @@ TEST(RealDesktop, TheTallestPlotFitsTheScreenFrameIncluded)
         const Rect client = ClientOnScreen(top->winId());
         EXPECT_EQ(2 * dlg.m_frameHeight + dlg.m_captionHeight, frame.h - client.h);
         EXPECT_GE(2 * dlg.m_frameWidth, frame.w - client.w);
-        EXPECT_EQ(dlg.m_maxPlotHeight + 30 + dlg.m_menuHeight + frame.h - client.h, screen.h);
+        EXPECT_EQ(dlg.m_maxPlotHeight + kCanvasMarginHeight + dlg.m_menuHeight + frame.h - client.h, screen.h);
 
         struct Case {
             const char* what;

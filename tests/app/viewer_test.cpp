@@ -98,9 +98,9 @@ TEST_F(ViewerTest, GeometryFollowsTheScreenWidth)
         Environment::Get().metrics[platform::Metric::ScreenWidth] = c.screen;
         Start();
         EXPECT_EQ(dlg().m_plotWidth, c.plot);
-        EXPECT_EQ(dlg().m_canvasWidth, c.plot + 114);
+        EXPECT_EQ(dlg().m_canvasWidth, c.plot + kCanvasMarginWidth);
         EXPECT_EQ(win().Frame().x, c.x);
-        EXPECT_EQ(win().Client().Width(), c.plot + 114);
+        EXPECT_EQ(win().Client().Width(), c.plot + kCanvasMarginWidth);
         session_.reset();
         dlg_.reset();
     }
@@ -193,7 +193,7 @@ TEST_F(ViewerTest, SettingChangesRefitTheCanvasToTheScreenLeft)
         EXPECT_GT(win().PaintCount(), paints);
         EXPECT_EQ(dlg().m_plotWidth, c.plotWidth);
         EXPECT_EQ(dlg().m_maxPlotHeight, c.maxPlotHeight);
-        EXPECT_EQ(dlg().m_canvasWidth, c.plotWidth + 114);
+        EXPECT_EQ(dlg().m_canvasWidth, c.plotWidth + kCanvasMarginWidth);
         // The canvas always holds the tallest and widest plot the screen allows.
         EXPECT_GE(dlg().m_canvasBitmap->Width(), dlg().m_canvasWidth);
         EXPECT_GE(dlg().m_canvasBitmap->Height(), dlg().m_maxPlotHeight + kCanvasMarginHeight);
@@ -232,7 +232,7 @@ TEST_F(ViewerTest, AddsThreeSamples)
         EXPECT_EQ(win().Frame().y, 0);
     }
     EXPECT_GT(dlg().m_canvasHeight, 50);
-    EXPECT_EQ(dlg().m_canvasHeight, dlg().m_plotHeight + 30);
+    EXPECT_EQ(dlg().m_canvasHeight, dlg().m_plotHeight + kCanvasMarginHeight);
     EXPECT_TRUE(env().messageBoxes.empty());
     // The wait cursor came on for each load and is off again.
     EXPECT_EQ(env().waitCursorBegins, 3);

@@ -98,7 +98,7 @@ Rendered Render(std::span<const GraphRecord> graphs, int32_t unit, int32_t plotW
                 int32_t maxPlotHeight = 700, int32_t lineWidth = 2)
 {
     Rendered r;
-    r.geometry = {plotWidth, plotWidth + 114, maxPlotHeight};
+    r.geometry = {plotWidth, plotWidth + kCanvasMarginWidth, maxPlotHeight};
     r.canvas = std::make_unique<Bitmap>(r.geometry.canvasWidth, r.geometry.MaxCanvasHeight());
     r.out = RenderPlot(*r.canvas, graphs, unit, r.geometry, lineWidth);
     return r;

@@ -63,7 +63,7 @@ TEST_P(ValueScaleTable, ChoosesFinestFittingStep)
     EXPECT_EQ(s.minDivision, c.minDivision);
     EXPECT_EQ(s.maxDivision, c.maxDivision);
     EXPECT_EQ(s.plotHeight, c.plotHeight);
-    EXPECT_EQ(s.canvasHeight, c.plotHeight + 30);
+    EXPECT_EQ(s.canvasHeight, c.plotHeight + kCanvasMarginHeight);
     EXPECT_LE(s.plotHeight, std::max(c.maxPlotHeight, 20));
 }
 
