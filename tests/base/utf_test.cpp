@@ -31,6 +31,8 @@ TEST(Utf8, OfUtf16Text)
         EXPECT_EQ(Utf8(c.text), c.utf8) << c.what;
 }
 
+// Every kind of broken sequence is also met as a file name, through the file
+// system (tests/graphs/add_recording_test.cpp); here what a name cannot show.
 TEST(Utf16, OfBytesThatNeedNotBeUtf8)
 {
     const struct {
@@ -38,17 +40,13 @@ TEST(Utf16, OfBytesThatNeedNotBeUtf8)
         std::string bytes;
         std::u16string text;
     } cases[] = {
-        {"ASCII", "run1.raz", u"run1.raz"},
-        {"Cyrillic", "разряд №2", u"разряд №2"},
+        {"ASCII", "U_0=4,1", u"U_0=4,1"},
+        {"Cyrillic", "Секунды №2", u"Секунды №2"},
         {"four-byte character", "\xF0\x9F\x94\x8B", u"\U0001F50B"},
-        {"Latin-1 byte", "caf\xE9", u"caf\uFFFD"},
-        {"lone continuation bytes", "\x80\xBF", u"\uFFFD\uFFFD"},
-        {"cut sequence", "\xD0", u"\uFFFD"},
-        {"cut three-byte sequence before ASCII", "\xE2\x82z", u"\uFFFDz"},
-        {"overlong form", "\xC0\xAF", u"\uFFFD\uFFFD"},
-        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"byte FF", "\xFF\xFE", u"\uFFFD\uFFFD"},
+        {"cut sequence before ASCII", "\xE2\x82z", u"\uFFFDz"},
+        {"lead byte at the very end", "ab\xD0", u"ab\uFFFD"},
+        {"a lone lead between two letters", "a\xC3" "b", u"a\uFFFDb"},
+        {"NUL passes", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utf16(c.bytes), c.text) << c.what;
