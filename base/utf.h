@@ -96,7 +96,8 @@ inline std::u16string Utf16(std::string_view bytes)
             lo = 0x80, hi = 0xBF;
         }
         if (need > 0 || c < 0x80) {
-            out.push_back(static_cast<char16_t>(kReplacementCharacter));  // a lone or cut sequence, or a byte no sequence begins with
+            // A lone or cut sequence, or a byte no sequence begins with.
+            out.push_back(static_cast<char16_t>(kReplacementCharacter));
         } else if (c >= 0x10000) {
             out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
