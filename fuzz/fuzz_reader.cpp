@@ -38,10 +38,11 @@ struct Window {
         for (int s = 0; s < 2; ++s) {
             // a.raz: 101 keyed points in thousandths; b.zar: 201 table rows above 20 V, in hundredths.
             std::u16string text = s == 0 ? u"" : u"Секунды\r\n";
-            for (int i = 0; i <= 100 * (s + 1); ++i)
-                text += testing::Ascii16(s == 0 ? "U_" + std::to_string(i * 10) + "=" + std::to_string(1 + i % 2) + "\r\n"
-                                                : std::to_string(i * 10 + s) + "\t" + std::to_string(25 + i % 7) +
-                                                      "\t\r\n");
+            for (int i = 0; i <= 100 * (s + 1); ++i) {
+                const std::string line = s == 0 ? "U_" + std::to_string(i * 10) + "=" + std::to_string(1 + i % 2)
+                                                : std::to_string(i * 10 + s) + "\t" + std::to_string(25 + i % 7) + "\t";
+                text += testing::Ascii16(line + "\r\n");
+            }
             const std::vector<uint8_t> bytes = testing::Utf16Le(text, true);
             MemorySource source(bytes);
             Check(store.Add(source, s == 0 ? u"a.raz" : u"b.zar").status == LoadStatus::Loaded, "set-up");

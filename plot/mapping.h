@@ -43,7 +43,10 @@ struct PlotMapping {
     {
         return Y(ValueInUnit(graph.values[static_cast<size_t>(i)], graph.valueResolution, unit));
     }
-    canvas::Point PlotToPixels(int32_t seconds, int64_t v) const { return {Origin().x + X(seconds), Origin().y + Y(v)}; }
+    canvas::Point PlotToPixels(int32_t seconds, int64_t v) const
+    {
+        return {Origin().x + X(seconds), Origin().y + Y(v)};
+    }
 
     // --- pixels to plot. 64-bit: seconds a pixel times a wide plot can pass 2^31.
     // The time of canvas column x: the plot's left edge is time 0.

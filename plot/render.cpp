@@ -61,8 +61,8 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeSca
     return placed;
 }
 
-PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry,
-                       int32_t lineWidth)
+PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
+                       const PlotGeometry& geometry, int32_t lineWidth)
 {
     PlotMapping map{};
     const int32_t plotWidth = geometry.plotWidth;

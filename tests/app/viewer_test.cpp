@@ -157,8 +157,8 @@ TEST_F(ViewerTest, AFrameThatBecomesKnownRefitsTheWholeWindowToTheScreen)
     // Re-rendered at the new scale and shown whole.
     EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
     canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
-    lumvex::RenderPlot(expected, dlg().m_store.Shown(), 10, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight},
-                       2);
+    lumvex::RenderPlot(expected, dlg().m_store.Shown(), kThousandths,
+                       {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2);
     for (int y = 0; y < dlg().m_canvasHeight; ++y)
         for (int x = 0; x < dlg().m_canvasWidth; ++x)
             ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
@@ -257,7 +257,7 @@ TEST_F(ViewerTest, TheCanvasMatchesARenderOfTheSameStore)
     for (const std::string& name : kThreeSamples)
         AddGraph(SamplesDir() / name);
     canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
-    const PlotMapping out = lumvex::RenderPlot(expected, dlg().m_store.Shown(), 10,
+    const PlotMapping out = lumvex::RenderPlot(expected, dlg().m_store.Shown(), kThousandths,
                                                {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2);
     EXPECT_EQ(out.value.plotHeight, dlg().m_plotHeight);
     EXPECT_EQ(out.time.secondsPerPixel, dlg().m_secondsPerPixel);
@@ -610,8 +610,8 @@ TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
     // The next graph is drawn one pixel wide.
     AddGraph(SamplesDir() / "nimh-cell.raz");
     canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
-    lumvex::RenderPlot(expected, dlg().m_store.Shown(), 10, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight},
-                       1);
+    lumvex::RenderPlot(expected, dlg().m_store.Shown(), kThousandths,
+                       {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 1);
     for (int y = 0; y < dlg().m_canvasHeight; ++y)
         for (int x = 0; x < dlg().m_canvasWidth; ++x)
             ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
@@ -682,7 +682,9 @@ TEST_F(ViewerTest, ReadoutTextsAndPlaces)
         // of the press point, tops 23 and 10 pixels above it (10 and 23 below
         // it near the top).
         const int top = c.below ? c.pressY + 10 : c.pressY - 23;
-        EXPECT_TRUE(win().Client() == WithReadout(plain, {c.pressX + 4, top}, c.time, {c.pressX + 4, top + 13}, c.volts));
+        const canvas::Bitmap expected =
+            WithReadout(plain, {c.pressX + 4, top}, c.time, {c.pressX + 4, top + 13}, c.volts);
+        EXPECT_TRUE(win().Client() == expected);
         win().Release(c.pressX, c.pressY);
         EXPECT_EQ(dlg().m_cursorShown, 0);
         EXPECT_TRUE(win().Client() == plain);
@@ -844,7 +846,11 @@ TEST_F(ViewerTest, ReadoutIgnoresTheProcessLocale)
     if (!comma.why().empty())
         GTEST_SKIP() << comma.why();
     // A decimal comma in any of them would show in the picture.
-    for (const auto& [file, points, volts] : {std::tuple{"cell.raz", kCell, u"4.000 В"}, {"pack.zar", kPack, u"52.10 В"}}) {
+    const std::tuple<const char*, std::vector<std::pair<int, std::string>>, std::u16string_view> cases[] = {
+        {"cell.raz", kCell, u"4.000 В"},
+        {"pack.zar", kPack, u"52.10 В"},
+    };
+    for (const auto& [file, points, volts] : cases) {
         SCOPED_TRACE(file);
         session_.reset();
         dlg_.reset();

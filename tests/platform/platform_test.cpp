@@ -173,7 +173,8 @@ public:
         canvas::Painter& dc = PaintDC();
         sizes.push_back({dc.Target().Width(), dc.Target().Height()});
         MoveWindow(10, 0, width, 19 + height, true);
-        dc.FillRect(0, 0, dc.Target().Width(), dc.Target().Height(), canvas::Rgb(9, 9, 9));  // the old pixels are still alive
+        // The old pixels are still alive.
+        dc.FillRect(0, 0, dc.Target().Width(), dc.Target().Height(), canvas::Rgb(9, 9, 9));
     }
     int width = 300;
     int height = 80;

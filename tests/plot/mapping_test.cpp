@@ -79,7 +79,8 @@ TEST(PlotMapping, PixelsOfARenderedPointReadBackItsTimeAndValue)
     g.lastIndex = 2;
     const PlotGeometry geometry{600, 714, 700};
     canvas::Bitmap canvas(geometry.canvasWidth, geometry.MaxCanvasHeight());
-    const PlotMapping map = RenderPlot(canvas, std::span<const GraphRecord>(slots->data(), 1), kThousandths, geometry, 2);
+    const PlotMapping map =
+        RenderPlot(canvas, std::span<const GraphRecord>(slots->data(), 1), kThousandths, geometry, 2);
     ASSERT_EQ(map.time.secondsPerPixel, 12);
     ASSERT_EQ(map.value.valueStep, 50);
 

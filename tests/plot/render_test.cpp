@@ -42,7 +42,8 @@ constexpr Color kBlack = canvas::kBlack;
 
 TEST(SlotColors, BlueRedGreenCyanYellowAt223)
 {
-    EXPECT_EQ(kSlotColors, (std::array{Rgb(0, 0, 223), Rgb(223, 0, 0), Rgb(0, 223, 0), Rgb(0, 223, 223), Rgb(223, 223, 0)}));
+    const std::array want = {Rgb(0, 0, 223), Rgb(223, 0, 0), Rgb(0, 223, 0), Rgb(0, 223, 223), Rgb(223, 223, 0)};
+    EXPECT_EQ(kSlotColors, want);
 }
 
 // Graphs built point by point, as no recording could hold some of them.

@@ -42,7 +42,8 @@ std::unique_ptr<GraphStore> Signed(int32_t count = kSlotCount)
     for (int s = 0; s < kSlotCount; ++s) {
         std::u16string text = u"Секунды\r\n";
         for (int i = 0; i <= s; ++i)
-            text += Ascii16(std::to_string(i) + "\t" + (i > 0 ? "4" : s == 2 ? "30" : std::to_string(s + 1)) + "\t\r\n");
+            text += Ascii16(std::to_string(i) + "\t" + (i > 0 ? "4" : s == 2 ? "30" : std::to_string(s + 1)) +
+                            "\t\r\n");
         Load(*store, text, u"slot" + std::u16string(1, char16_t(u'1' + s)));
     }
     for (int n = kSlotCount; n > count; --n)
