@@ -44,7 +44,8 @@ echo "Depends: $(tr '\n' ' ' <<<"$depends")"
 declare -A need
 for bin in lumvex lumvex-plot; do
   for soname in $(objdump -p "$out/root/usr/bin/$bin" | awk '$1 == "NEEDED" { print $2 }'); do
-    lib=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ { print $NF; exit }')
+    # awk reads to the end: leaving early would break ldconfig's pipe (SIGPIPE fails the pipeline).
+    lib=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ && lib == "" { lib = $NF } END { print lib }')
     if [ -n "$lib" ]; then need[$lib]="$bin"; else fail "$bin links $soname, which this machine lacks"; fi
   done
 done
