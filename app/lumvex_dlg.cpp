@@ -4,33 +4,18 @@
 #include <string_view>
 
 #include "app/about_dlg.h"
-#include "plot/format.h"
 #include "plot/geometry.h"
 #include "plot/render.h"
+#include "plot/style.h"
 #include "res/dialogs.h"
+#include "res/messages.h"
 #include "res/resource.h"
 
 namespace lumvex {
 
-using namespace std::literals;
 using platform::Message;
 
 namespace {
-
-constexpr std::u16string_view kEmptyText = u"Нет загруженных графиков.";
-// A raw filter list: description and pattern, each NUL-ended, and a final NUL.
-constexpr std::u16string_view kRecordingFilter =
-    u"Файлы сохранённых разрядов *.raz\0*.raz\0Файлы сохранённых зарядов *.zar\0*.zar\0\0"sv;
-
-// The progress window of a load that takes longer than a moment.
-constexpr std::u16string_view kLoadingCaption = u"Загрузка графика";
-constexpr std::u16string_view kLoadingText = u"Чтение файла «";
-constexpr std::u16string_view kLoadingTextEnd = u"»";
-constexpr std::u16string_view kCancelText = u"Отмена";
-
-// The plot's top-left corner in the client area.
-constexpr int32_t kPlotLeft = 50;
-constexpr int32_t kPlotTop = 10;
 
 const platform::MessageEntry kEntries[] = {
     platform::PaintEntry(&CLumvexDlg::OnPaint),
@@ -72,11 +57,10 @@ bool CLumvexDlg::OnInitDialog()
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
     ReadMetrics();
-    m_canvasHeight = 50;
+    m_canvasHeight = kEmptyCanvasHeight;
 
     // The canvas is made once, as tall as the value scale can ever ask for.
-    m_memDC = std::make_unique<canvas::Surface>(m_canvasWidth, std::max(m_maxPlotHeight + 30, 50));
-    m_valueResolution = kThousandths;
+    m_canvasBitmap = std::make_unique<canvas::Bitmap>(m_canvasWidth, CanvasHeightNeeded());
     return true;
 }
 
@@ -107,7 +91,7 @@ void CLumvexDlg::OnSettingChange()
     // The frame became known (the window manager reports it only once the
     // window is shown) or the desktop changed: the whole window, frame
     // included, must fit what the screen leaves now.
-    if (!m_memDC)
+    if (!m_canvasBitmap)
         return;  // not set up yet: OnInitDialog reads the metrics of the moment
     const int32_t plotWidth = m_plotWidth;
     const int32_t maxPlotHeight = m_maxPlotHeight;
@@ -117,10 +101,10 @@ void CLumvexDlg::OnSettingChange()
         return;
     }
     // The canvas holds the tallest plot; a larger screen may ask for more.
-    const int width = std::max(m_canvasWidth, m_memDC->Width());
-    const int height = std::max(std::max(m_maxPlotHeight + 30, 50), m_memDC->Height());
-    if (width != m_memDC->Width() || height != m_memDC->Height())
-        m_memDC = std::make_unique<canvas::Surface>(width, height);
+    const int width = std::max(m_canvasWidth, m_canvasBitmap->Width());
+    const int height = std::max(CanvasHeightNeeded(), m_canvasBitmap->Height());
+    if (width != m_canvasBitmap->Width() || height != m_canvasBitmap->Height())
+        m_canvasBitmap = std::make_unique<canvas::Bitmap>(width, height);
     if (m_graphCount > 0)
         RenderPlot();  // new scales for the new room; it invalidates
     else
@@ -132,7 +116,7 @@ void CLumvexDlg::OnSettingChange()
 
 void CLumvexDlg::OnPaint()
 {
-    canvas::Surface& dc = PaintSurface();
+    canvas::Painter& dc = PaintDC();
     if (IsIconic()) {
         // The erase has already filled the background.
         const canvas::Size client = GetClientSize();
@@ -143,7 +127,7 @@ void CLumvexDlg::OnPaint()
         return;
     }
 
-    dc.SelectFont(canvas::CreateFont(u"Arial", 16, 0));
+    dc.SelectFont(WindowFont());
 
     // Re-asserted on every paint: the client area follows the canvas and the
     // window returns to the top centre of the screen.
@@ -155,51 +139,36 @@ void CLumvexDlg::OnPaint()
         // The whole client area, every paint: antialiased text drawn again
         // over itself would darken, and a paint the system did not erase
         // first must still show no stale pixels.
-        dc.FillRect(0, 0, dc.Width(), dc.Height(), platform::kDialogBackground);
-        m_text = kEmptyText;
+        dc.FillRect(0, 0, dc.Target().Width(), dc.Target().Height(), platform::kDialogBackground);
+        m_text = res::kEmptyText;
         const int cx = dc.GetTextExtent(m_text).cx;
         dc.SetBkMode(canvas::BkMode::Transparent);
         // Centred on the outer width, as the window always placed it.
         dc.TextOut((w - cx) / 2, 18, m_text);
     } else {
-        dc.SetBkColor(canvas::Rgb(255, 255, 255));
-        dc.BitBlt(0, 0, m_canvasWidth, m_canvasHeight, *m_memDC, -kPlotLeft, -kPlotTop - m_plotHeight);
+        // The readout's boxes are the paint's opaque white background.
+        dc.BitBlt(0, 0, m_canvasWidth, m_canvasHeight, *m_canvasBitmap, 0, 0);
         if (m_cursorShown == 1)
             DrawReadout(dc);
     }
-    dc.SelectFont(nullptr);
 }
 
-std::u16string CLumvexDlg::ReadoutTime() const
-{
-    // 64-bit: seconds a pixel times a wide plot can pass 2^31 for long recordings.
-    return FormatHoursMinutesSeconds(static_cast<int64_t>(m_secondsPerPixel) * m_cursorX);
-}
-
-std::u16string CLumvexDlg::ReadoutVoltage() const
-{
-    const int64_t step = m_valueStep;
-    const int64_t v = step * m_maxDivision - (static_cast<int64_t>(m_cursorY) * step) / m_divisionHeight;
-    return Widen(VoltsAscii(v, m_valueResolution)) + u" В";
-}
-
-void CLumvexDlg::DrawReadout(canvas::Surface& dc)
+void CLumvexDlg::DrawReadout(canvas::Painter& dc)
 {
     // Opaque white boxes 4 pixels right of the press point, their tops 23 and
     // 10 pixels above it; the voltage line covers the time line's lowest rows.
     // Where the client area would cut them they go to the other side of the
     // point: left of it near the right edge, below it near the top.
-    const std::u16string time = ReadoutTime();
-    const std::u16string volts = ReadoutVoltage();
     const int x = m_cursorX + kPlotLeft;
     const int y = m_cursorY + kPlotTop;
-    const int timeWidth = dc.GetTextExtent(time).cx;
-    const int voltsWidth = dc.GetTextExtent(volts).cx;
+    const Readout readout = m_plot.ReadoutAt({x, y});
+    const int timeWidth = dc.GetTextExtent(readout.time).cx;
+    const int voltsWidth = dc.GetTextExtent(readout.volts).cx;
     const bool toTheLeft = x + 4 + std::max(timeWidth, voltsWidth) > m_canvasWidth;
     const int top = y - 23 < 0 ? y + 10 : y - 23;
-    m_text = time;
+    m_text = readout.time;
     dc.TextOut(toTheLeft ? x - 4 - timeWidth : x + 4, top, m_text);
-    m_text = volts;
+    m_text = readout.volts;
     dc.TextOut(toTheLeft ? x - 4 - voltsWidth : x + 4, top + 13, m_text);
 }
 
@@ -224,12 +193,13 @@ void CLumvexDlg::OnLButtonUp(uint32_t, canvas::Point)
 
 void CLumvexDlg::OnAddGraph()
 {
-    if (m_graphCount == kSlotCount) {
-        MessageBox(kStoreFullMessage.text, kStoreFullMessage.caption);
+    if (m_store.Full()) {
+        const res::MessageBoxText full = *res::MessageFor(LoadStatus::StoreFull);
+        MessageBox(full.text, full.caption);
         return;
     }
     platform::FileDialog dlg(this);
-    dlg.filter = kRecordingFilter;
+    dlg.filter = res::kRecordingFilter;
     if (dlg.DoModal() != platform::kIdOk)
         return;
     m_fileName = dlg.GetFileName();
@@ -237,7 +207,7 @@ void CLumvexDlg::OnAddGraph()
     // Opened by the full path the dialog gave; the bare name is the legend's.
     FileSource file(dlg.GetPathName());
     if (!file.IsOpen()) {
-        const LoadMessage failed = *MessageFor(LoadStatus::OpenFailed);
+        const res::MessageBoxText failed = *res::MessageFor(LoadStatus::OpenFailed);
         MessageBox(failed.text, failed.caption);
         return;
     }
@@ -247,22 +217,22 @@ void CLumvexDlg::OnAddGraph()
         {
             // A long load shows how far it got and can be cancelled; the window
             // keeps painting meanwhile and takes no other command.
-            const std::u16string text = std::u16string(kLoadingText) + m_fileName + std::u16string(kLoadingTextEnd);
-            platform::ProgressWindow progress(*this, {kLoadingCaption, text, kCancelText});
-            result = AddRecording(m_graphs, m_graphCount, m_valueResolution, file, m_fileName,
-                                  [&progress](uint64_t done, uint64_t total) { return progress.Report(done, total); });
+            const std::u16string text = res::LoadingText(m_fileName);
+            platform::ProgressWindow progress(*this, {res::kLoadingCaption, text, res::kLoadingCancel});
+            result = m_store.Add(file, m_fileName,
+                                 [&progress](uint64_t done, uint64_t total) { return progress.Report(done, total); });
         }
         if (result.Added())
             RenderPlot();
     }
     // A cut file is on show and says so; a refused or cancelled one leaves the view as it was.
-    if (const std::optional<LoadMessage> message = MessageFor(result.status))
+    if (const std::optional<res::MessageBoxText> message = res::MessageFor(result.status))
         MessageBox(message->text, message->caption);
 }
 
-void CLumvexDlg::OnDeleteAll() { Carry(RemoveAllGraphs(m_graphCount)); }
+void CLumvexDlg::OnDeleteAll() { Carry(m_store.RemoveAll()); }
 
-void CLumvexDlg::DeleteGraph(int n) { Carry(RemoveGraph(m_graphs, m_graphCount, n)); }
+void CLumvexDlg::DeleteGraph(int n) { Carry(m_store.Remove(n)); }
 
 void CLumvexDlg::Carry(FollowUp followUp)
 {
@@ -273,7 +243,7 @@ void CLumvexDlg::Carry(FollowUp followUp)
         RenderPlot();
         break;
     case FollowUp::EmptyView:
-        m_canvasHeight = 50;
+        m_canvasHeight = kEmptyCanvasHeight;
         Invalidate(true);
         break;
     }
@@ -294,20 +264,8 @@ void CLumvexDlg::OnAbout()
 
 void CLumvexDlg::RenderPlot()
 {
-    const PlotOutputs out = lumvex::RenderPlot(*m_memDC, m_graphs, m_graphCount,
-                                               PlotGeometry{m_plotWidth, m_canvasWidth, m_maxPlotHeight},
-                                               m_lineWidth, m_valueResolution);
-    m_valueStep = out.value.valueStep;
-    m_divisionHeight = out.value.divisionHeight;
-    m_minDivision = out.value.minDivision;
-    m_maxDivision = out.value.maxDivision;
-    m_plotHeight = out.value.plotHeight;
-    m_canvasHeight = out.value.canvasHeight;
-    m_maxTime = out.value.maxTime;
-    m_secondsPerPixel = out.time.secondsPerPixel;
-    m_timeUnitLabel = out.time.unitLabel;
-    // The unit on show: hundredths while any loaded graph needs them.
-    m_valueResolution = out.valueResolution;
+    m_plot = lumvex::RenderPlot(*m_canvasBitmap, m_store.Shown(), m_store.Unit(), Geometry(), m_lineWidth);
+    m_canvasHeight = m_plot.value.canvasHeight;
     Invalidate(true);
 }
 

@@ -2,14 +2,15 @@
 // painting and readout, the menu commands and the Add-graph load.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "canvas/surface.h"
-#include "graphs/graph_record.h"
-#include "graphs/recording_reader.h"
+#include "canvas/painter.h"
+#include "graphs/graph_store.h"
 #include "platform/dialog.h"
+#include "plot/mapping.h"
 
 namespace lumvex {
 
@@ -46,49 +47,58 @@ public:
     // Redraws the canvas from the store and asks for a repaint.
     void RenderPlot();
 
-    // The readout's two lines for the press point and the scales on show.
-    std::u16string ReadoutTime() const;
-    std::u16string ReadoutVoltage() const;
-
-    // State, in the window's declaration order. The canvas surface stands for
-    // the memory drawing context with its bitmap; the file, its length, the
-    // read buffer and the line belong to the reader (graphs/recording_reader).
+    // State. The canvas is its bitmap alone: each rendering pass and each
+    // paint draws through a painter of its own, so no drawing state outlives a
+    // pass. The file, its length, the read buffer and the line belong to the
+    // reader (graphs/recording_reader). The graph store and the scales of the
+    // last rendering pass are objects of their own; the fields that name their
+    // parts are read-only views of them, declared after them.
     platform::IconHandle m_hIcon;
     std::u16string m_text;
-    std::u16string m_timeUnitLabel;
-    std::unique_ptr<canvas::Surface> m_memDC;
+    std::unique_ptr<canvas::Bitmap> m_canvasBitmap;
     std::u16string m_fileName;
     int32_t m_cursorX = 0;
     int32_t m_cursorY = 0;
-    int32_t m_maxTime = 0;
-    int32_t m_valueResolution = kThousandths;
-    int32_t m_secondsPerPixel = 0;
     int32_t m_canvasWidth = 0;
     int32_t m_plotWidth = 0;
     int32_t m_cursorShown = 0;
-    int32_t m_valueStep = 10;
-    int32_t m_divisionHeight = 20;
-    int32_t m_plotHeight = 20;
-    int32_t m_minDivision = 0;
-    int32_t m_maxDivision = 1;
     int32_t m_frameWidth = 0;
     int32_t m_frameHeight = 0;
     int32_t m_captionHeight = 0;
     int32_t m_menuHeight = 0;
     int32_t m_screenWidth = 0;
     int32_t m_screenHeight = 0;
-    int32_t m_canvasHeight = 50;
+    int32_t m_canvasHeight = kEmptyCanvasHeight;
     int32_t m_maxPlotHeight = 0;
     int32_t m_lineWidth = 2;
-    GraphSlots m_graphs;
-    int32_t m_graphCount = 0;
+    // The graph store, and views of it under the names the window has always
+    // read it by: the five slots, their count and the unit values are shown in.
+    GraphStore m_store;
+    const GraphSlots& m_graphs = m_store.Slots();
+    const int32_t& m_graphCount = m_store.Count();
+    const int32_t& m_valueResolution = m_store.Unit();
+
+    // What the canvas's pixels stand for, from the last rendering pass, and
+    // views of its scales.
+    PlotMapping m_plot;
+    const int32_t& m_maxTime = m_plot.value.maxTime;
+    const int32_t& m_valueStep = m_plot.value.valueStep;
+    const int32_t& m_divisionHeight = m_plot.value.divisionHeight;
+    const int32_t& m_plotHeight = m_plot.value.plotHeight;
+    const int32_t& m_minDivision = m_plot.value.minDivision;
+    const int32_t& m_maxDivision = m_plot.value.maxDivision;
+    const int32_t& m_secondsPerPixel = m_plot.time.secondsPerPixel;
+    const std::u16string_view& m_timeUnitLabel = m_plot.time.unitLabel;
 
 private:
     void ReadMetrics();
+    PlotGeometry Geometry() const { return {m_plotWidth, m_canvasWidth, m_maxPlotHeight}; }
+    // The canvas is as tall as the tallest plot, and never less than the empty window.
+    int32_t CanvasHeightNeeded() const { return std::max(Geometry().MaxCanvasHeight(), kEmptyCanvasHeight); }
     void DeleteGraph(int n);
     void SetLineWidth(int32_t width);
     void Carry(FollowUp followUp);
-    void DrawReadout(canvas::Surface& dc);
+    void DrawReadout(canvas::Painter& dc);
 };
 
 }  // namespace lumvex

@@ -25,8 +25,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/utf.h"
 #include "canvas/font_lookup.h"
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 
 namespace lumvex::canvas {
 
@@ -53,22 +54,12 @@ struct SizedFace {
     std::unordered_map<FT_UInt, Glyph> byIndex;
 };
 
-// UTF-16 to code points; a lone surrogate becomes a code point no face maps,
-// so it shows the face's missing-glyph box.
+// Code points of UTF-16 text; a lone surrogate becomes a code point no face
+// maps, so it shows the face's missing-glyph box.
 template <class F>
-void ForEachCodePoint(std::u16string_view text, F&& f)
+void ForEachGlyphCode(std::u16string_view text, F&& f)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFF;
-        }
-        f(c);
-    }
+    ForEachCodePoint(text, [&f](char32_t c) { f(IsSurrogate(c) ? char32_t{0xFFFF} : c); });
 }
 
 // fontconfig, opened the first time a face must be looked up: a program that
@@ -134,7 +125,7 @@ public:
     {
     }
     Size Extent(std::u16string_view text) const override;
-    void Draw(Surface& target, int x, int y, std::u16string_view text) const override;
+    void Draw(Bitmap& target, int x, int y, std::u16string_view text) const override;
     int CellHeight() const override { return cellHeight_; }
 
 private:
@@ -157,7 +148,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         if (!library_) return nullptr;
-        bool bold = weight >= 600;
+        const bool bold = IsBoldWeight(weight);
         auto key = std::make_tuple(std::u16string(face), cellHeight, bold);
         if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
         std::shared_ptr<const Font> font = Make(face, cellHeight, bold);
@@ -254,24 +245,7 @@ private:
     {
         const Fontconfig* fc = Fontconfig::Get();
         if (!fc) return false;
-        std::string name;
-        ForEachCodePoint(face, [&](char32_t c) {
-            if (c < 0x80) {
-                name += char(c);
-            } else if (c < 0x800) {
-                name += char(0xC0 | (c >> 6));
-                name += char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                name += char(0xE0 | (c >> 12));
-                name += char(0x80 | ((c >> 6) & 0x3F));
-                name += char(0x80 | (c & 0x3F));
-            } else {
-                name += char(0xF0 | (c >> 18));
-                name += char(0x80 | ((c >> 12) & 0x3F));
-                name += char(0x80 | ((c >> 6) & 0x3F));
-                name += char(0x80 | (c & 0x3F));
-            }
-        });
+        const std::string name = Utf8(face);
         FcPattern* pattern = fc->PatternCreate();
         if (!name.empty())
             fc->PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -336,32 +310,32 @@ Size FreeTypeFont::Extent(std::u16string_view text) const
 {
     std::lock_guard lock(engine_.Mutex());
     int width = 0;
-    ForEachCodePoint(text, [&](char32_t c) { width += engine_.GlyphFor(face_, c).advance; });
+    ForEachGlyphCode(text, [&](char32_t c) { width += engine_.GlyphFor(face_, c).advance; });
     return {width, cellHeight_};
 }
 
-void FreeTypeFont::Draw(Surface& target, int x, int y, std::u16string_view text) const
+void FreeTypeFont::Draw(Bitmap& target, int x, int y, std::u16string_view text) const
 {
     std::lock_guard lock(engine_.Mutex());
     const int width = target.Width(), height = target.Height();
-    Pixel32* bits = target.Bits();
+    Color* bits = target.Bits();
     const int64_t baseline = int64_t(y) + face_.ascent;
     int64_t pen = x;
-    ForEachCodePoint(text, [&](char32_t c) {
+    ForEachGlyphCode(text, [&](char32_t c) {
         const Glyph& g = engine_.GlyphFor(face_, c);
         const int64_t gx = pen + g.left, gy = baseline - g.top;
         pen += g.advance;
-        // Rows and columns of the glyph that land on the surface.
+        // Rows and columns of the glyph that land on the bitmap.
         const int64_t c0 = std::max<int64_t>(0, -gx), c1 = std::min<int64_t>(g.width, width - gx);
         const int64_t r0 = std::max<int64_t>(0, -gy), r1 = std::min<int64_t>(g.rows, height - gy);
         for (int64_t r = r0; r < r1; ++r) {
             const uint8_t* cov = g.coverage.data() + r * g.width;
-            Pixel32* row = bits + (gy + r) * width;
+            Color* row = bits + (gy + r) * width;
             for (int64_t col = c0; col < c1; ++col) {
                 unsigned a = cov[col];
                 if (a == 0) continue;
                 // Black over the pixel: each channel keeps (255 - a) / 255 of itself.
-                Pixel32& p = row[gx + col];
+                Color& p = row[gx + col];
                 unsigned keep = 255 - a;
                 unsigned rr = (((p >> 16) & 0xFF) * keep + 127) / 255;
                 unsigned gg = (((p >> 8) & 0xFF) * keep + 127) / 255;

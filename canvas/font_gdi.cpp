@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <string>
 
-#include "canvas/surface.h"
+#include "base/utf.h"
+#include "canvas/painter.h"
 
 namespace lumvex::canvas {
 
 namespace {
-
-std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
 class GdiFont final : public Font {
 public:
@@ -37,7 +36,7 @@ public:
 
     int CellHeight() const override { return cellHeight_; }
 
-    void Draw(Surface& target, int x, int y, std::u16string_view text) const override
+    void Draw(Bitmap& target, int x, int y, std::u16string_view text) const override
     {
         if (text.empty())
             return;
@@ -62,9 +61,9 @@ public:
         HBITMAP dib = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (dib == nullptr || bits == nullptr)
             return;
-        auto* pixels = static_cast<Pixel32*>(bits);
+        auto* pixels = static_cast<Color*>(bits);
         for (int row = 0; row < height; ++row) {
-            const Pixel32* src = target.Bits() + static_cast<size_t>(top + row) * target.Stride() + left;
+            const Color* src = target.Bits() + static_cast<size_t>(top + row) * target.Stride() + left;
             std::copy(src, src + width, pixels + static_cast<size_t>(row) * width);
         }
 
@@ -78,8 +77,8 @@ public:
         // The system leaves the alpha byte of the pixels it wrote at 0; the
         // canvas keeps every pixel opaque (0xFFRRGGBB).
         for (int row = 0; row < height; ++row) {
-            const Pixel32* src = pixels + static_cast<size_t>(row) * width;
-            Pixel32* dst = target.Bits() + static_cast<size_t>(top + row) * target.Stride() + left;
+            const Color* src = pixels + static_cast<size_t>(row) * width;
+            Color* dst = target.Bits() + static_cast<size_t>(top + row) * target.Stride() + left;
             for (int col = 0; col < width; ++col)
                 dst[col] = src[col] | 0xFF000000u;
         }

@@ -18,6 +18,10 @@ struct FaceFile {
     friend bool operator==(const FaceFile&, const FaceFile&) = default;
 };
 
+// A weight of 600 or more asks for the bold face; anything less for the
+// regular one, as Windows picks between the two faces a family installs.
+constexpr bool IsBoldWeight(int weight) { return weight >= 600; }
+
 // fontconfig's answer for a face name at regular or bold weight, upright and
 // scalable: the full lookup, with every configured alias and substitute.
 std::optional<FaceFile> LookUpFace(std::u16string_view family, bool bold);

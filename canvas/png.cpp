@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/surface.h"
+#include "canvas/bitmap.h"
 
 namespace lumvex::canvas {
 
@@ -73,12 +73,12 @@ struct Sink {
 class Indexer {
 public:
     // Rows [y0, y1) into `out`, each after its filter byte (0: none).
-    bool Run(const Surface& surface, int width, int y0, int y1, uint8_t* out)
+    bool Run(const Bitmap& bitmap, int width, int y0, int y1, uint8_t* out)
     {
-        Pixel32 last = surface.Bits()[size_t(y0) * size_t(surface.Stride())];
+        Color last = bitmap.Bits()[size_t(y0) * size_t(bitmap.Stride())];
         int lastIndex = Lookup(last);
         for (int y = y0; y < y1; ++y) {
-            const Pixel32* src = surface.Bits() + size_t(y) * size_t(surface.Stride());
+            const Color* src = bitmap.Bits() + size_t(y) * size_t(bitmap.Stride());
             *out++ = 0;
             int x = 0;
             while (x < width) {
@@ -114,10 +114,10 @@ public:
     }
 
     // The colours in the order they were met.
-    const std::vector<Pixel32>& Colours() const { return colours_; }
+    const std::vector<Color>& Colours() const { return colours_; }
 
     // Index of `p`, given one when it is new; -1 past 256 colours.
-    int Lookup(Pixel32 p)
+    int Lookup(Color p)
     {
         unsigned h = (p * 0x9E3779B1u) >> 22;
         for (;; h = (h + 1) & (kSlots - 1)) {
@@ -135,25 +135,25 @@ private:
     // Open addressing; 1024 slots keep 256 colours at most a quarter full.
     static constexpr unsigned kSlots = 1024;
 
-    std::array<Pixel32, kSlots> key_{};
+    std::array<Color, kSlots> key_{};
     std::array<int16_t, kSlots> index_ = [] {
         std::array<int16_t, kSlots> a{};
         a.fill(-1);
         return a;
     }();
-    std::vector<Pixel32> colours_;
+    std::vector<Color> colours_;
 };
 
 // Rows [y0, y1) as 8-bit RGB under the "sub" filter: each byte less the same
 // channel of the pixel before it, which turns flat runs into zeros.
-void RgbLines(const Surface& surface, int width, int y0, int y1, uint8_t* out)
+void RgbLines(const Bitmap& bitmap, int width, int y0, int y1, uint8_t* out)
 {
     for (int y = y0; y < y1; ++y) {
-        const Pixel32* src = surface.Bits() + size_t(y) * size_t(surface.Stride());
+        const Color* src = bitmap.Bits() + size_t(y) * size_t(bitmap.Stride());
         *out++ = 1;
-        Pixel32 before = 0;
+        Color before = 0;
         for (int x = 0; x < width; ++x) {
-            const Pixel32 p = src[x];
+            const Color p = src[x];
             *out++ = uint8_t((p >> 16) - (before >> 16));
             *out++ = uint8_t((p >> 8) - (before >> 8));
             *out++ = uint8_t(p - before);
@@ -275,7 +275,7 @@ void PutChunk(Sink& sink, const char* type, const uint8_t* data, size_t length)
 
 class Encoder {
 public:
-    Encoder(const Surface& surface, int width, int height) : surface_(surface), width_(width), height_(height)
+    Encoder(const Bitmap& bitmap, int width, int height) : bitmap_(bitmap), width_(width), height_(height)
     {
         // Parts of whole rows, at most kPartBytes of palette lines each.
         const size_t paletteLines = (size_t(width) + 1) * size_t(height);
@@ -303,14 +303,14 @@ public:
                 for (size_t k; (k = next.fetch_add(1)) < parts_.size();) f(parts_[k], k);
             };
             each(nextIndex_, [&](Part& p, size_t) {
-                p.paletteFits = p.indexer.Run(surface_, width_, p.y0, p.y1, Line(p.y0));
+                p.paletteFits = p.indexer.Run(bitmap_, width_, p.y0, p.y1, Line(p.y0));
             });
             sync.arrive_and_wait();  // MergePalettes
             each(nextLines_, [&](Part& p, size_t) {
                 if (paletted_)
                     Remap(p);
                 else
-                    RgbLines(surface_, width_, p.y0, p.y1, Line(p.y0));
+                    RgbLines(bitmap_, width_, p.y0, p.y1, Line(p.y0));
             });
             sync.arrive_and_wait();
             Deflater deflater(arenas_ + worker * Arena::kBytes);
@@ -429,7 +429,7 @@ private:
         PutChunk(sink, "IHDR", header.data(), header.size());
         if (paletted_) {
             std::vector<uint8_t> plte;
-            for (const Pixel32 c : palette_) plte.insert(plte.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+            for (const Color c : palette_) plte.insert(plte.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
             PutChunk(sink, "PLTE", plte.data(), plte.size());
         }
 
@@ -448,51 +448,51 @@ private:
         return !sink.failed;
     }
 
-    const Surface& surface_;
+    const Bitmap& bitmap_;
     int width_, height_;
     std::vector<Part> parts_;
     size_t workers_ = 1;
     std::atomic<size_t> nextIndex_{0}, nextLines_{0}, nextDeflate_{0};
     bool paletted_ = true;
-    std::vector<Pixel32> palette_;
+    std::vector<Color> palette_;
     size_t lineBytes_ = 0;
     std::unique_ptr<uint8_t[]> block_;
     uint8_t* arenas_ = nullptr;  // zlib's memory, one arena a worker
     uint8_t* lines_ = nullptr;
 };
 
-bool Encode(const Surface& surface, int width, int height, Sink& sink)
+bool Encode(const Bitmap& bitmap, int width, int height, Sink& sink)
 {
-    return Encoder(surface, width, height).Run(sink);
+    return Encoder(bitmap, width, height).Run(sink);
 }
 
-bool Region(const Surface& surface, int& width, int& height)
+bool Region(const Bitmap& bitmap, int& width, int& height)
 {
-    if (width < 0) width = surface.Width();
-    if (height < 0) height = surface.Height();
-    width = std::min(width, surface.Width());
-    height = std::min(height, surface.Height());
+    if (width < 0) width = bitmap.Width();
+    if (height < 0) height = bitmap.Height();
+    width = std::min(width, bitmap.Width());
+    height = std::min(height, bitmap.Height());
     return width > 0 && height > 0;  // PNG has no empty images
 }
 
 }  // namespace
 
-bool EncodePng(const Surface& surface, std::vector<uint8_t>& out, int width, int height)
+bool EncodePng(const Bitmap& bitmap, std::vector<uint8_t>& out, int width, int height)
 {
     out.clear();
-    if (!Region(surface, width, height)) return false;
+    if (!Region(bitmap, width, height)) return false;
     Sink sink;
     sink.memory = &out;
-    if (!Encode(surface, width, height, sink)) {
+    if (!Encode(bitmap, width, height, sink)) {
         out.clear();
         return false;
     }
     return true;
 }
 
-bool WritePng(const Surface& surface, const char* path, int width, int height)
+bool WritePng(const Bitmap& bitmap, const char* path, int width, int height)
 {
-    if (!path || !*path || !Region(surface, width, height)) return false;
+    if (!path || !*path || !Region(bitmap, width, height)) return false;
     // Written beside the target and renamed over it, so a reader never sees half a file.
     // The temporary file is made anew ("x"): were a link waiting under its name,
     // the picture would go wherever it points. A leftover is removed (a link
@@ -503,7 +503,7 @@ bool WritePng(const Surface& surface, const char* path, int width, int height)
     if (!file) return false;
     Sink sink;
     sink.file = file;
-    bool ok = Encode(surface, width, height, sink);
+    bool ok = Encode(bitmap, width, height, sink);
     ok = (std::fclose(file) == 0) && ok;
     if (ok) ok = std::rename(temp.c_str(), path) == 0;
     if (!ok) std::remove(temp.c_str());

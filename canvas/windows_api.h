@@ -1,5 +1,5 @@
 // The Win32 headers, tamed: their A/W name macros would rename our own
-// functions of the same names (canvas::CreateFont, Surface::TextOut,
+// functions of the same names (canvas::CreateFont, Painter::TextOut,
 // Dialog::MessageBox) in every file that sees them. Windows builds only: the
 // canvas's GDI text and the Win32 backend include it.
 #pragma once
@@ -27,7 +27,7 @@
 
 namespace lumvex::canvas {
 
-// A 32-bit top-down bitmap of w x h pixels, the layout of our canvas surface.
+// A 32-bit top-down bitmap of w x h pixels, the layout of our canvas bitmap.
 inline BITMAPINFO TopDownBitmap(int w, int h)
 {
     BITMAPINFO info{};

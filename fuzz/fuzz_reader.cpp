@@ -11,8 +11,10 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "graphs/recording_reader.h"
+#include "graphs/graph_store.h"
+#include "tests/common/recordings.h"
 
 using namespace lumvex;
 
@@ -26,31 +28,33 @@ void Check(bool ok, const char* what)
     }
 }
 
-// Two graphs on show, known content, so a failed load can be seen touching them.
+// Two graphs on show, one in each unit, so a failed load can be seen touching them.
 struct Window {
-    GraphSlots graphs;
+    GraphStore store;
     GraphSlots reference;
-    int32_t count = 2;
-    int32_t resolution = kHundredths;
 
     Window()
     {
         for (int s = 0; s < 2; ++s) {
-            for (int i = 0; i < kMaxPoints; ++i) {
-                graphs[s].values[i] = static_cast<uint16_t>(i * 7 + s);
-                graphs[s].times[i] = i * 10 + s;
+            // a.raz: 101 keyed points in thousandths; b.zar: 201 table rows above 20 V, in hundredths.
+            std::u16string text = s == 0 ? u"" : u"Секунды\r\n";
+            for (int i = 0; i <= 100 * (s + 1); ++i) {
+                const std::string line = s == 0 ? "U_" + std::to_string(i * 10) + "=" + std::to_string(1 + i % 2)
+                                                : std::to_string(i * 10 + s) + "\t" + std::to_string(25 + i % 7) + "\t";
+                text += testing::Ascii16(line + "\r\n");
             }
-            graphs[s].lastIndex = 100 * (s + 1);
-            graphs[s].name = s == 0 ? u"a.raz" : u"b.zar";
-            graphs[s].valueResolution = s == 0 ? kThousandths : kHundredths;
+            const std::vector<uint8_t> bytes = testing::Utf16Le(text, true);
+            MemorySource source(bytes);
+            Check(store.Add(source, s == 0 ? u"a.raz" : u"b.zar").status == LoadStatus::Loaded, "set-up");
         }
-        reference = graphs;
+        reference = store.Slots();
+        Check(store.Unit() == kHundredths, "set-up unit");
     }
 
     bool LoadedSlotsIntact() const
     {
         for (int s = 0; s < 2; ++s) {
-            const GraphRecord& a = graphs[s];
+            const GraphRecord& a = store.Slots()[s];
             const GraphRecord& b = reference[s];
             if (a.values != b.values || a.times != b.times || a.lastIndex != b.lastIndex || a.name != b.name ||
                 a.valueResolution != b.valueResolution)
@@ -58,6 +62,9 @@ struct Window {
         }
         return true;
     }
+
+    // Back to the two graphs after a load that added a third.
+    void Restore() { Check(store.Remove(3) == FollowUp::ReRender, "remove the third"); }
 };
 
 void CheckResult(const LoadResult& r, const GraphRecord& slot)
@@ -115,31 +122,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The same bytes as the window loads them, into slot 3.
     Window& w = *window;
-    const LoadResult added = AddRecording(w.graphs, w.count, w.resolution, source, u"fuzz.raz");
+    const LoadResult added = w.store.Add(source, u"fuzz.raz");
     Check(added.status == plain.status && added.pointCount == plain.pointCount, "add differs from read");
     Check(w.LoadedSlotsIntact(), "a loaded slot changed");
     if (added.Added()) {
-        Check(w.count == 3 && w.resolution == added.valueResolution, "commit");
-        CheckResult(added, w.graphs[2]);
-        Check(w.graphs[2].name == u"fuzz.raz", "name");
-        w.count = 2;
-        w.resolution = kHundredths;
+        Check(w.store.Count() == 3, "commit");
+        Check(w.store.Unit() == kHundredths, "the unit on show is the coarsest");
+        CheckResult(added, w.store.Slots()[2]);
+        Check(w.store.Slots()[2].name == u"fuzz.raz", "name");
+        w.Restore();
     } else {
-        Check(w.count == 2 && w.resolution == kHundredths, "failed load changed the window");
+        Check(w.store.Count() == 2 && w.store.Unit() == kHundredths, "failed load changed the window");
     }
 
     // The same load cancelled at its first progress report: nothing changes.
     bool asked = false;
-    const LoadResult cancelled = AddRecording(w.graphs, w.count, w.resolution, source, u"fuzz.raz",
-                                              [&asked](uint64_t, uint64_t) { return asked = true, false; });
+    const LoadResult cancelled =
+        w.store.Add(source, u"fuzz.raz", [&asked](uint64_t, uint64_t) { return asked = true, false; });
     Check(asked ? cancelled.status == LoadStatus::Cancelled : cancelled.status == plain.status, "cancel");
     Check(w.LoadedSlotsIntact(), "a cancelled load changed a loaded slot");
-    if (cancelled.Added()) {
-        w.count = 2;
-        w.resolution = kHundredths;
-    } else {
-        Check(w.count == 2 && w.resolution == kHundredths, "cancelled load changed the window");
-    }
+    if (cancelled.Added())
+        w.Restore();
+    else
+        Check(w.store.Count() == 2 && w.store.Unit() == kHundredths, "cancelled load changed the window");
 
     CheckConversions(data, size);
     return 0;

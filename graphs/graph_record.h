@@ -1,11 +1,10 @@
-// The five-slot graph store: what is on show, at most five recordings of at most
-// 30000 points each. Storage is inline and allocated once with its owner; a
-// graph is identified only by its slot (1..5), which also fixes its colour, its
-// legend row and its number in the delete submenu.
+// One loaded graph, and the units its values are stored in. The five slots
+// that hold them are the graph store (graph_store.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace lumvex {
@@ -34,20 +33,17 @@ struct GraphRecord {
 
 using GraphSlots = std::array<GraphRecord, kSlotCount>;
 
-// What the view must do after a removal.
-enum class FollowUp { None, ReRender, EmptyView };
-
-// Removes graph n (1..5). Graphs above n move down one slot; the shift always
-// copies up to slot 5, which itself keeps its content. A number above the
-// count does nothing.
-FollowUp RemoveGraph(GraphSlots& graphs, int32_t& graphCount, int n);
-
-// Sets the count to 0 and leaves every slot's content in place.
-FollowUp RemoveAllGraphs(int32_t& graphCount);
-
-// The unit the window shows: hundredths while any loaded graph is stored in
-// hundredths, thousandths otherwise. With nothing loaded, `fallback` stays.
-int32_t DisplayResolution(const GraphSlots& graphs, int32_t graphCount, int32_t fallback);
+// The unit graphs are shown in together: hundredths while any of them is
+// stored in hundredths, thousandths otherwise; with none, `fallback`.
+inline int32_t DisplayResolution(std::span<const GraphRecord> graphs, int32_t fallback)
+{
+    if (graphs.empty())
+        return fallback;
+    for (const GraphRecord& g : graphs)
+        if (g.valueResolution != kThousandths)
+            return kHundredths;
+    return kThousandths;
+}
 
 // A stored value of `graph` brought to `displayResolution` (the coarser or the
 // same unit), truncated as every other value division is.

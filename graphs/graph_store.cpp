@@ -1,38 +1,82 @@
-#include "graphs/graph_record.h"
+#include "graphs/graph_store.h"
+
+#include <utility>
+
+#include "base/utf.h"
+#include "base/verify.h"
 
 namespace lumvex {
 
-FollowUp RemoveGraph(GraphSlots& graphs, int32_t& graphCount, int n)
+void GraphStore::Verify() const
 {
-    const int32_t count = graphCount;
+    LUMVEX_VERIFY(count_ >= 0 && count_ <= kSlotCount && "five slots, filled from the first without gaps");
+    for (const GraphRecord& g : Shown()) {
+        LUMVEX_VERIFY(g.lastIndex >= -1 && g.lastIndex < kMaxPoints && "a graph keeps at most kMaxPoints points");
+        LUMVEX_VERIFY((g.valueResolution == kThousandths || g.valueResolution == kHundredths) &&
+                      "values are stored in thousandths or hundredths");
+    }
+    LUMVEX_VERIFY((count_ == 0 || unit_ == DisplayResolution(Shown(), unit_)) &&
+                  "the unit on show follows the loaded graphs");
+}
+
+LoadResult GraphStore::Add(ByteSource& source, std::u16string name, const ReadProgress& progress)
+{
+    if (Full())
+        return LoadResult{LoadStatus::StoreFull};  // the source is not touched
+    GraphRecord& slot = slots_[static_cast<size_t>(count_)];
+    const LoadResult result = ReadRecording(source, slot, progress);
+    if (!result.Added())
+        return result;
+    slot.name = std::move(name);
+    count_ += 1;
+    unit_ = DisplayResolution(Shown(), unit_);
+    Verify();
+    return result;
+}
+
+void GraphStore::Adopt(GraphRecord& loaded, const LoadResult& result, std::u16string name)
+{
+    const GraphRecord* const first = slots_.data() + count_;
+    LUMVEX_VERIFY(result.Added() && &loaded >= first && &loaded < slots_.data() + kSlotCount &&
+                  "only a load that added a graph, read into a free slot, is adopted");
+    // Whatever lies between is a load that added nothing: it gives way.
+    if (&loaded != first)
+        std::swap(slots_[static_cast<size_t>(count_)], loaded);
+    slots_[static_cast<size_t>(count_)].name = std::move(name);
+    count_ += 1;
+    unit_ = DisplayResolution(Shown(), unit_);
+    Verify();
+}
+
+LoadResult GraphStore::AddFile(const std::filesystem::path& path, const ReadProgress& progress)
+{
+    if (Full())
+        return LoadResult{LoadStatus::StoreFull};  // not even opened
+    FileSource source(path);
+    return Add(source, FileNameText(path), progress);
+}
+
+FollowUp GraphStore::Remove(int n)
+{
+    const int32_t count = count_;
     if (n < 1 || n > kSlotCount || count < n)
         return FollowUp::None;
-    if (count == n) {
-        graphCount = n - 1;
-        return graphCount == 0 ? FollowUp::EmptyView : FollowUp::ReRender;
-    }
     // Slots above the count are copied too: the shift runs to slot 5 whatever
     // the count, and slot 5 keeps what it held.
-    for (int slot = n; slot < kSlotCount; ++slot)
-        graphs[slot - 1] = graphs[slot];
-    graphCount = count - 1;
-    return FollowUp::ReRender;
+    if (count > n)
+        for (int slot = n; slot < kSlotCount; ++slot)
+            slots_[slot - 1] = slots_[slot];
+    count_ = count - 1;
+    unit_ = DisplayResolution(Shown(), unit_);
+    Verify();
+    return count_ == 0 ? FollowUp::EmptyView : FollowUp::ReRender;
 }
 
-FollowUp RemoveAllGraphs(int32_t& graphCount)
+FollowUp GraphStore::RemoveAll()
 {
-    graphCount = 0;
+    count_ = 0;
+    Verify();
     return FollowUp::EmptyView;
-}
-
-int32_t DisplayResolution(const GraphSlots& graphs, int32_t graphCount, int32_t fallback)
-{
-    if (graphCount <= 0)
-        return fallback;
-    for (int32_t g = 0; g < graphCount && g < kSlotCount; ++g)
-        if (graphs[g].valueResolution != kThousandths)
-            return kHundredths;
-    return kThousandths;
 }
 
 }  // namespace lumvex

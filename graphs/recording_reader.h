@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +25,7 @@ enum class LoadStatus {
     ReadFailed,      // reading stopped on an error or the file shrank under us; nothing added
     UnknownLayout,   // neither marker in the file head; nothing added
     Cancelled,       // the user cancelled the load; nothing added
+    StoreFull,       // five graphs are on show already; nothing read
 };
 
 // These add a graph; all but Loaded say with a warning that the file held more.
@@ -107,34 +107,6 @@ private:
 // (not name). On UnknownLayout and OpenFailed the slot is untouched; on
 // ReadFailed and Cancelled its content is partial and means nothing.
 LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgress& progress = {});
-
-// The Add-graph load: reads into the first free slot graphs[graphCount]; only a
-// load that completes (Loaded or Truncated) names the slot, raises graphCount
-// by one and sets windowResolution to the load's unit. Any failure leaves
-// graphCount, windowResolution and every loaded slot as they were.
-// With graphCount already kSlotCount nothing is read or written and the result
-// is OpenFailed: the window refuses a sixth graph with its own message first.
-LoadResult AddRecording(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution, ByteSource& source,
-                        std::u16string name, const ReadProgress& progress = {});
-
-// Opens `path` and loads it as above, named by LegendName(path).
-LoadResult AddRecordingFile(GraphSlots& graphs, int32_t& graphCount, int32_t& windowResolution,
-                            const std::filesystem::path& path, const ReadProgress& progress = {});
-
-// The legend's name of a file: its name without the folder. A name on Linux is
-// bytes; bytes that are not UTF-8 show as U+FFFD, so every file has a name.
-std::u16string LegendName(const std::filesystem::path& path);
-
-// The message box the window shows for an outcome; nothing for Loaded and Cancelled.
-struct LoadMessage {
-    std::u16string_view text;
-    std::u16string_view caption;
-};
-std::optional<LoadMessage> MessageFor(LoadStatus status);
-
-// The refusal of a sixth graph: the store is full before any file is chosen.
-inline constexpr LoadMessage kStoreFullMessage{u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.",
-                                               u"Внимание!"};
 
 // Text conversions of a data line, as the C library's wcstol (base 10) and
 // wcstod read them in the classic "C" locale, whatever the process locale is.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/progress_pacer.h"
 #include "platform/dialog.h"
 
 namespace lumvex::platform {
@@ -35,7 +36,7 @@ public:
     virtual void EndWaitCursor() = 0;
 
     // The progress window of a long operation run on this window's thread
-    // (platform/progress.h). BeginProgress starts the operation's clock.
+    // (base/progress_pacer.h). BeginProgress starts the operation's clock.
     // ReportProgress, called as the work goes on, shows the window (modal to
     // this one) once a ProgressPacer says so, then updates it, lets pending
     // paints and the progress window's own input through, and returns false

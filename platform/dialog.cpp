@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf.h"
 #include "platform/backend.h"
 
 namespace lumvex::platform {
@@ -136,28 +137,22 @@ void Dialog::EndWaitCursor()
         host_->EndWaitCursor();
 }
 
-canvas::Surface& Dialog::PaintSurface() { return *paintSurface_; }
+canvas::Painter& Dialog::PaintDC() { return *paintDC_; }
 
 void Dialog::HandleInitDialog() { OnInitDialog(); }
 
-void Dialog::HandlePaint(canvas::Surface& client, bool erase)
+void Dialog::HandlePaint(canvas::Bitmap& client, bool erase)
 {
     // Each paint starts from a fresh drawing state, as a new paint context does.
-    client.SetViewportOrg(0, 0);
-    client.SelectFont(nullptr);
-    client.SelectPen(canvas::Pen{});
-    client.MoveTo(0, 0);
-    client.SetBkMode(canvas::BkMode::Opaque);
-    client.SetBkColor(canvas::Rgb(255, 255, 255));
+    canvas::Painter dc(client);
     if (erase)
-        client.FillRect(0, 0, client.Width(), client.Height(), kDialogBackground);
+        dc.FillRect(0, 0, client.Width(), client.Height(), kDialogBackground);
     const MessageEntry* e = FindEntry(GetMessageMap(), Message::Paint, 0);
     if (e == nullptr || e->shape != MessageEntry::Shape::Void)
         return;
-    paintSurface_ = &client;
+    paintDC_ = &dc;
     (this->*(e->onVoid))();
-    paintSurface_ = nullptr;
-    client.SelectFont(nullptr);
+    paintDC_ = nullptr;
 }
 
 bool Dialog::HandleMouse(Message message, uint32_t flags, canvas::Point point)
@@ -205,7 +200,7 @@ intptr_t FileDialog::DoModal()
     if (!owner->Host()->ChooseFileToOpen(filter, choice))
         return kIdCancel;
     if (choice.fileName.empty())
-        choice.fileName = choice.path.filename().u16string();
+        choice.fileName = FileNameText(choice.path);
     choice_ = std::move(choice);
     return kIdOk;
 }
@@ -245,26 +240,27 @@ std::vector<FilterEntry> ParseFilterList(std::u16string_view raw)
     return out;
 }
 
-void DrawIcon(canvas::Surface& surface, int x, int y, const Icon& icon)
+void DrawIcon(canvas::Painter& dc, int x, int y, const Icon& icon)
 {
-    const canvas::Point org = surface.ViewportOrg();
+    canvas::Bitmap& pixels = dc.Target();
+    const canvas::Point org = dc.ViewportOrg();
     for (int row = 0; row < icon.height; ++row) {
         const int dy = y + row + org.y;
-        if (dy < 0 || dy >= surface.Height())
+        if (dy < 0 || dy >= pixels.Height())
             continue;
         for (int col = 0; col < icon.width; ++col) {
             const int dx = x + col + org.x;
-            if (dx < 0 || dx >= surface.Width())
+            if (dx < 0 || dx >= pixels.Width())
                 continue;
             const uint32_t s = icon.argb[static_cast<size_t>(row) * icon.width + col];
             const uint32_t a = s >> 24;
             if (a == 0)
                 continue;
-            uint32_t& d = surface.Bits()[static_cast<size_t>(dy) * surface.Stride() + dx];
+            uint32_t& d = pixels.Bits()[static_cast<size_t>(dy) * pixels.Stride() + dx];
             const uint8_t r = Blend((s >> 16) & 0xFF, (d >> 16) & 0xFF, a);
             const uint8_t g = Blend((s >> 8) & 0xFF, (d >> 8) & 0xFF, a);
             const uint8_t b = Blend(s & 0xFF, d & 0xFF, a);
-            d = canvas::Pixel(r, g, b);
+            d = canvas::Rgb(r, g, b);
         }
     }
 }

@@ -14,8 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "canvas/surface.h"
-#include "platform/progress.h"
+#include "canvas/painter.h"
 #include "platform/resources.h"
 
 namespace lumvex::platform {
@@ -26,7 +25,7 @@ inline constexpr intptr_t kModalFailed = -1;
 
 // Dialog background, the colour an erase fills the client area with. Fixed (the
 // classic 3D face grey) so that every backend paints the same pixels.
-inline constexpr canvas::Pixel32 kDialogBackground = 0xFFF0F0F0u;
+inline constexpr canvas::Color kDialogBackground = canvas::Rgb(0xF0, 0xF0, 0xF0);
 
 // ---------------------------------------------------------------------------
 // System metrics the window reads. Their meaning follows Windows; a backend on
@@ -99,7 +98,7 @@ struct Icon {
 using IconHandle = std::shared_ptr<const Icon>;
 
 // Draws the icon with its top-left at logical (x, y), blending by its alpha.
-void DrawIcon(canvas::Surface& surface, int x, int y, const Icon& icon);
+void DrawIcon(canvas::Painter& dc, int x, int y, const Icon& icon);
 
 // ---------------------------------------------------------------------------
 // Messages. Only what the viewer handles; everything else is the backend's.
@@ -255,16 +254,16 @@ public:
     void AttachHost(std::unique_ptr<DialogHost> host);
     std::unique_ptr<DialogHost> DetachHost();
 
-    // Valid only while the paint handler runs: the client area's surface, in
-    // a fresh drawing state (white background colour, opaque, no font, origin
-    // at the top-left).
-    canvas::Surface& PaintSurface();
+    // Valid only while the paint handler runs: a painter over the client area's
+    // pixels, made for this paint (white opaque background, no font, origin at
+    // the top-left), as a paint context is on Windows.
+    canvas::Painter& PaintDC();
 
     // --- entry points for backends
     void HandleInitDialog();
-    // Resets the surface's drawing state, erases it when asked, then runs the
-    // paint handler (if any) with the surface as PaintSurface().
-    void HandlePaint(canvas::Surface& client, bool erase);
+    // Erases the client area's pixels when asked, then runs the paint handler
+    // (if any) with a fresh painter over them as PaintDC().
+    void HandlePaint(canvas::Bitmap& client, bool erase);
     bool HandleMouse(Message message, uint32_t flags, canvas::Point point);
     // The metrics GetSystemMetrics reports have changed (on Linux: the window
     // manager's frame became known); false when the dialog does not listen.
@@ -278,7 +277,7 @@ private:
     const DialogTemplate& template_;
     Dialog* parent_;
     std::unique_ptr<DialogHost> host_;
-    canvas::Surface* paintSurface_ = nullptr;
+    canvas::Painter* paintDC_ = nullptr;
 };
 
 // The open-file dialog. The filter list is raw: each description and pattern
@@ -313,6 +312,14 @@ public:
 
 private:
     Dialog& dialog_;
+};
+
+// What a progress window shows: its caption, a line of text and the text of
+// its cancel button. The views need only last until BeginProgress returns.
+struct ProgressText {
+    std::u16string_view caption;
+    std::u16string_view text;
+    std::u16string_view cancel;
 };
 
 // The progress window of a long operation on `owner`'s thread, for the life of

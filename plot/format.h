@@ -1,6 +1,8 @@
-// Number texts for labels and the readout. Always a point as the decimal
-// separator: the toolkit switches the C library to the user's locale at
-// start-up, so printf-style formatting cannot be used here.
+// How numbers are written: the plot's value labels, the readout's two lines
+// (put together by PlotMapping::ReadoutAt, plot/mapping.h) and the export
+// tool's CSV and summaries. Always a point as the decimal separator: the
+// toolkit switches the C library to the user's locale at start-up, so
+// printf-style formatting cannot be used here.
 #pragma once
 
 #include <charconv>

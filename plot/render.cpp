@@ -4,21 +4,13 @@
 #include <string>
 
 #include "plot/format.h"
+#include "plot/style.h"
 
 namespace lumvex {
 namespace {
 
 using canvas::Pen;
-using canvas::Rgb;
-using canvas::Surface;
 
-// Slot colours, slot 1 first.
-constexpr std::array<canvas::ColorRef, kSlotCount> kGraphColors = {
-    Rgb(0, 0, 223), Rgb(223, 0, 0), Rgb(0, 223, 0), Rgb(0, 223, 223), Rgb(223, 223, 0),
-};
-
-constexpr int kLeftMargin = 50;
-constexpr int kTopMargin = 10;
 // The unit label's left edge, right of the plot.
 constexpr int kUnitLabelGap = 15;
 
@@ -42,27 +34,10 @@ std::u16string ValueLabel(int32_t division, int32_t step, int32_t resolution)
     return text;
 }
 
-// Maps stored values and times of one graph to plot coordinates.
-struct PointMapper {
-    int32_t bottomValue;  // minDivision * valueStep
-    int32_t valueStep;
-    int32_t divisionHeight;
-    int32_t secondsPerPixel;
-    int32_t graphResolution;
-    int32_t displayResolution;
-
-    int Y(uint16_t stored) const
-    {
-        const int64_t v = ValueInUnit(stored, graphResolution, displayResolution);
-        return -static_cast<int>((v - bottomValue) * divisionHeight / valueStep);
-    }
-    int X(int32_t seconds) const { return seconds / secondsPerPixel; }
-};
-
 }  // namespace
 
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
-                                                const canvas::Surface& measure)
+                                                const canvas::Painter& measure)
 {
     std::vector<TimeLabelPlacement> placed;
     // Dense divisions (2 x P lines with fractional steps) put labels closer
@@ -86,86 +61,77 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeSca
     return placed;
 }
 
-PlotOutputs RenderPlot(Surface& canvas, const GraphSlots& graphs, int32_t graphCount, const PlotGeometry& geometry,
-                       int32_t lineWidth, int32_t valueResolution)
+PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
+                       const PlotGeometry& geometry, int32_t lineWidth)
 {
-    PlotOutputs out{};
-    if (graphCount < 0)
-        graphCount = 0;
-    if (graphCount > kSlotCount)
-        graphCount = kSlotCount;
+    PlotMapping map{};
     const int32_t plotWidth = geometry.plotWidth;
 
-    canvas.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
-    const Pen gridPen{1, Rgb(0, 0, 0)};
+    canvas::Painter dc(canvas);
+    dc.SelectFont(LabelFont());
+    const Pen gridPen{1, canvas::kBlack};
 
-    out.valueResolution = DisplayResolution(graphs, graphCount, valueResolution);
-    const ValueScale vs = ChooseValueScale(graphs, graphCount, geometry.maxPlotHeight, out.valueResolution);
-    out.value = vs;
+    map.unit = unit;
+    const ValueScale vs = ChooseValueScale(graphs, geometry.maxPlotHeight, unit);
+    map.value = vs;
     const int32_t divisions = vs.maxDivision - vs.minDivision;
 
-    canvas.SetViewportOrg(0, 0);
-    canvas.PatBlt(0, 0, geometry.canvasWidth, vs.canvasHeight);
-    canvas.SetViewportOrg(kLeftMargin, vs.plotHeight + kTopMargin);
-    canvas.SetBkMode(canvas::BkMode::Opaque);
-    canvas.SetBkColor(Rgb(255, 255, 255));
+    dc.PatBlt(0, 0, geometry.canvasWidth, vs.canvasHeight);
+    // Labels are drawn on opaque white boxes, the painter's fresh state.
+    dc.SetViewportOrg(map.Origin().x, map.Origin().y);
 
-    const TimeScale ts = ChooseTimeScale(plotWidth, vs.maxTime, graphCount > 0);
-    out.time = ts;
+    const TimeScale ts = ChooseTimeScale(plotWidth, vs.maxTime, !graphs.empty());
+    map.time = ts;
 
     // Value grid, bottom to top, each label centred on its line left of the axis.
-    canvas.SelectPen(gridPen);
+    dc.SelectPen(gridPen);
     for (int32_t i = 0; i <= divisions; ++i) {
         const int y = -vs.divisionHeight * i;
-        canvas.MoveTo(0, y);
-        canvas.LineTo(plotWidth, y);
-        const std::u16string label = ValueLabel(vs.minDivision + i, vs.valueStep, out.valueResolution);
-        const int width = canvas.GetTextExtent(label).cx;
-        canvas.TextOut(-5 - width, -8 + y, label);
+        dc.MoveTo(0, y);
+        dc.LineTo(plotWidth, y);
+        const std::u16string label = ValueLabel(vs.minDivision + i, vs.valueStep, unit);
+        const int width = dc.GetTextExtent(label).cx;
+        dc.TextOut(-5 - width, -8 + y, label);
     }
 
     // Time grid, left to right; the labels under it lie below the axis, clear
     // of the lines.
     for (int32_t i = 0; i <= ts.divisionCount && ts.divisionCount > 0; ++i) {
         const int x = static_cast<int>(int64_t(plotWidth) * i / ts.divisionCount);
-        canvas.MoveTo(x, 0);
-        canvas.LineTo(x, -vs.plotHeight);
+        dc.MoveTo(x, 0);
+        dc.LineTo(x, -vs.plotHeight);
     }
-    for (const TimeLabelPlacement& label : PlaceTimeLabels(plotWidth, ts, canvas))
-        canvas.TextOut(label.left, 3, label.text);
-    canvas.TextOut(plotWidth + kUnitLabelGap, 3, ts.unitLabel);
+    for (const TimeLabelPlacement& label : PlaceTimeLabels(plotWidth, ts, dc))
+        dc.TextOut(label.left, 3, label.text);
+    dc.TextOut(plotWidth + kUnitLabelGap, 3, ts.unitLabel);
 
     // Legend entry, start mark and curve of each graph, in slot order: later
     // graphs cross over earlier ones.
-    for (int32_t g = 0; g < graphCount; ++g) {
+    for (size_t g = 0; g < graphs.size(); ++g) {
         const GraphRecord& graph = graphs[g];
-        const PointMapper map{vs.minDivision * vs.valueStep, vs.valueStep,         vs.divisionHeight,
-                              ts.secondsPerPixel,            graph.valueResolution, out.valueResolution};
-        const Pen marker{3, kGraphColors[g]};
-        const Pen curve{lineWidth, kGraphColors[g]};
-        const int legendTop = 20 * g - vs.plotHeight;
+        const Pen marker{3, kSlotColors[g]};
+        const Pen curve{lineWidth, kSlotColors[g]};
+        const int legendTop = 20 * static_cast<int>(g) - vs.plotHeight;
 
-        canvas.SelectPen(marker);
-        canvas.MoveTo(plotWidth - 177, legendTop + 11);
-        canvas.LineTo(plotWidth - 153, legendTop + 11);
-        canvas.TextOut(plotWidth - 147, legendTop + 3, graph.name);
+        dc.SelectPen(marker);
+        dc.MoveTo(plotWidth - 177, legendTop + 11);
+        dc.LineTo(plotWidth - 153, legendTop + 11);
+        dc.TextOut(plotWidth - 147, legendTop + 3, graph.name);
 
         // A graph without points has only its legend entry; its slot's storage
         // holds nothing of it.
         if (!graph.HasPoints() || ts.secondsPerPixel <= 0)
             continue;
-        const int y0 = map.Y(graph.values[0]);
-        canvas.MoveTo(-1, y0);
-        canvas.LineTo(1, y0);
+        const int y0 = map.Y(graph, 0);
+        dc.MoveTo(-1, y0);
+        dc.LineTo(1, y0);
 
-        canvas.SelectPen(curve);
-        canvas.MoveTo(0, y0);
-        const int32_t last = graph.lastIndex < kMaxPoints ? graph.lastIndex : kMaxPoints - 1;
-        for (int32_t j = 0; j <= last; ++j)
-            canvas.LineTo(map.X(graph.times[j]), map.Y(graph.values[j]));
+        dc.SelectPen(curve);
+        dc.MoveTo(0, y0);
+        for (int32_t j = 0; j <= graph.lastIndex; ++j)
+            dc.LineTo(map.X(graph.times[j]), map.Y(graph, j));
     }
-    canvas.SelectFont(nullptr);
-    return out;
+    return map;
 }
 
 }  // namespace lumvex

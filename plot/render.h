@@ -2,21 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 #include "graphs/graph_record.h"
 #include "plot/geometry.h"
+#include "plot/mapping.h"
 #include "plot/scales.h"
 
 namespace lumvex {
-
-struct PlotOutputs {
-    ValueScale value;
-    TimeScale time;
-    int32_t valueResolution;  // the unit the labels and the readout show
-};
 
 // A time label the pass draws: the vertical grid line it stands under, the
 // left edge of its box in plot coordinates, and its text.
@@ -32,13 +28,12 @@ struct TimeLabelPlacement {
 // width separates its box from the last label drawn and it does not reach the
 // unit label; the first is always drawn.
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
-                                                const canvas::Surface& measure);
+                                                const canvas::Painter& measure);
 
-// Draws the whole plot of slots 1..graphCount onto `canvas` (which must be at
-// least canvasWidth x (maxPlotHeight + 30)) and leaves its viewport origin at
-// (50, plotHeight + 10). `valueResolution` is the window's current unit, kept
-// when no graph is loaded.
-PlotOutputs RenderPlot(canvas::Surface& canvas, const GraphSlots& graphs, int32_t graphCount,
-                       const PlotGeometry& geometry, int32_t lineWidth, int32_t valueResolution);
+// Draws the whole plot of `graphs` (slot 1 first) onto `canvas` (which must be
+// at least canvasWidth x MaxCanvasHeight()), its values labelled in `unit`, and
+// returns what the plot's pixels stand for.
+PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
+                       const PlotGeometry& geometry, int32_t lineWidth);
 
 }  // namespace lumvex

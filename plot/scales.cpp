@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plot/geometry.h"
+
 namespace lumvex {
 namespace {
 
@@ -13,13 +15,11 @@ struct Extent {
 // Smallest and largest value over every point of the loaded graphs, in the
 // unit on show. The division quotient is monotonic, so dividing these two gives
 // the same range as dividing every value. Graphs without points add nothing.
-bool ValueRange(const GraphSlots& graphs, int32_t graphCount, int32_t displayResolution, uint32_t& lo,
-                uint32_t& hi)
+bool ValueRange(std::span<const GraphRecord> graphs, int32_t displayResolution, uint32_t& lo, uint32_t& hi)
 {
     bool any = false;
-    for (int32_t g = 0; g < graphCount; ++g) {
-        const GraphRecord& graph = graphs[g];
-        const int32_t n = std::min(graph.PointCount(), kMaxPoints);
+    for (const GraphRecord& graph : graphs) {
+        const int32_t n = graph.PointCount();
         if (n <= 0)
             continue;
         const auto [mn, mx] = std::minmax_element(graph.values.begin(), graph.values.begin() + n);
@@ -44,17 +44,15 @@ int32_t NextStep(int32_t step)
 
 }  // namespace
 
-ValueScale ChooseValueScale(const GraphSlots& graphs, int32_t graphCount, int32_t maxPlotHeight,
-                            int32_t displayResolution)
+ValueScale ChooseValueScale(std::span<const GraphRecord> graphs, int32_t maxPlotHeight, int32_t displayResolution)
 {
     ValueScale s;
     s.divisionHeight = 20;
-    graphCount = std::clamp(graphCount, 0, kSlotCount);
     const int32_t limit = std::max(maxPlotHeight, 20);
 
     // One pass over the points; each step of the series then only divides.
     uint32_t lo = 0, hi = 0;
-    const bool any = ValueRange(graphs, graphCount, displayResolution, lo, hi);
+    const bool any = ValueRange(graphs, displayResolution, lo, hi);
     Extent extent{0, 1};  // nothing to show: one division at the bottom
     for (int32_t step = 10;; step = NextStep(step)) {
         const uint32_t ustep = static_cast<uint32_t>(step);
@@ -69,11 +67,10 @@ ValueScale ChooseValueScale(const GraphSlots& graphs, int32_t graphCount, int32_
     s.maxDivision = extent.maxDivision;
     const int32_t d = s.maxDivision - s.minDivision;
     s.plotHeight = d * 20;
-    s.canvasHeight = d * 20 + 30;
+    s.canvasHeight = d * 20 + kCanvasMarginHeight;
 
     s.maxTime = 0;
-    for (int32_t g = 0; g < graphCount; ++g) {
-        const GraphRecord& graph = graphs[g];
+    for (const GraphRecord& graph : graphs) {
         if (graph.HasPoints())
             s.maxTime = std::max(s.maxTime, graph.times[graph.lastIndex]);
     }

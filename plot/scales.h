@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "graphs/graph_record.h"
+#include "plot/geometry.h"
 
 namespace lumvex {
 
@@ -14,15 +16,14 @@ struct ValueScale {
     int32_t minDivision = 0;      // division index of the plot's bottom edge
     int32_t maxDivision = 1;      // division index of the plot's top edge
     int32_t plotHeight = 20;
-    int32_t canvasHeight = 50;
+    int32_t canvasHeight = 20 + kCanvasMarginHeight;
     int32_t maxTime = 0;          // latest last time over the loaded graphs, >= 0
 };
 
 // The finest step of the 1-2-5 series (10, 20, 50, 100, ... stored units) whose
-// division range holds every loaded point at 20 pixels a division within
+// division range holds every point of `graphs` at 20 pixels a division within
 // maxPlotHeight. Values of each graph are read in `displayResolution` units.
-ValueScale ChooseValueScale(const GraphSlots& graphs, int32_t graphCount, int32_t maxPlotHeight,
-                            int32_t displayResolution);
+ValueScale ChooseValueScale(std::span<const GraphRecord> graphs, int32_t maxPlotHeight, int32_t displayResolution);
 
 inline constexpr std::u16string_view kMinutesLabel = u"Минуты  ";
 inline constexpr std::u16string_view kHoursLabel = u"Часы    ";

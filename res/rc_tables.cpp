@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf.h"
 #include "res/dialogs.h"
 #include "res/menu.h"
 
@@ -25,26 +26,16 @@ using namespace lumvex;
 std::string Quoted(std::u16string_view text)
 {
     std::string out = "\"";
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF))
+    ForEachCodePoint(text, [&out](char32_t c) {
+        if (c < 0x20 || IsSurrogate(c))
             throw std::runtime_error("a text holds a character the resource script cannot spell");
         if (c == '"')
             out += "\"\"";
         else if (c == '\\')
             out += "\\\\";
-        else if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-            out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-        else if (c < 0x10000)
-            out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
         else
-            out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
-                    char(0x80 | (c & 0x3F))};
-    }
+            AppendUtf8(out, c);
+    });
     return out + "\"";
 }
 

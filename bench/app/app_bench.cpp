@@ -12,6 +12,7 @@
 #include "app/lumvex_dlg.h"
 #include "platform/headless/headless.h"
 #include "res/resource.h"
+#include "tests/common/recordings.h"
 
 namespace {
 
@@ -24,19 +25,14 @@ using lumvex::platform::headless::Environment;
 fs::path LongRecording(int lines, const char* name)
 {
     const fs::path path = fs::temp_directory_path() / ("lumvex-app-bench-" + std::to_string(::getpid()) + name);
-    std::u16string text = u"\uFEFF";
+    std::u16string text;
     for (int i = 0; i < lines; ++i) {
         const int mv = 12800 - i / 8 + 2 * (i % 2);
         const std::string line = "U_" + std::to_string(2 * i) + "=" + std::to_string(mv / 1000) + "," +
                                  std::to_string(1000 + mv % 1000).substr(1) + "\r\n";
         text.append(line.begin(), line.end());
     }
-    std::ofstream out(path, std::ios::binary);
-    for (char16_t c : text) {
-        out.put(static_cast<char>(c & 0xFF));
-        out.put(static_cast<char>(c >> 8));
-    }
-    return path;
+    return lumvex::testing::WriteRecording(path, text);
 }
 
 struct Viewer {

@@ -1,4 +1,4 @@
-// The drawing a full plot pass asks of the surface, on a canvas the size of a
+// The drawing a full plot pass asks of the canvas, on a canvas the size of a
 // 1920-pixel screen's plot: five curves of 30000 points, labels, PNG output.
 #include <benchmark/benchmark.h>
 
@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas/surface.h"
+#include "canvas/painter.h"
+#include "plot/style.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ void DrawCurves(benchmark::State& state)
 {
     const int width = int(state.range(0));
     auto curves = Curves();
-    Surface s(kCanvasWidth, kCanvasHeight);
+    Bitmap b(kCanvasWidth, kCanvasHeight);
+    Painter s(b);
     s.SetViewportOrg(50, kPlotHeight + 10);
     for (auto _ : state) {
         for (size_t g = 0; g < curves.size(); ++g) {
@@ -51,7 +53,7 @@ void DrawCurves(benchmark::State& state)
             s.MoveTo(0, curves[g][0].y);
             for (const Point& p : curves[g]) s.LineTo(p.x, p.y);
         }
-        benchmark::DoNotOptimize(s.Bits());
+        benchmark::DoNotOptimize(b.Bits());
     }
     state.SetItemsProcessed(state.iterations() * 5 * kPoints);
 }
@@ -70,12 +72,13 @@ void DrawJaggedSegments(benchmark::State& state)
         p.y = std::clamp(p.y + step(rng), -20, kCanvasHeight + 20);
         pts.push_back(p);
     }
-    Surface s(kCanvasWidth, kCanvasHeight);
+    Bitmap b(kCanvasWidth, kCanvasHeight);
+    Painter s(b);
     s.SelectPen({width, Rgb(223, 0, 0)});
     for (auto _ : state) {
         s.MoveTo(pts[0].x, pts[0].y);
         for (const Point& q : pts) s.LineTo(q.x, q.y);
-        benchmark::DoNotOptimize(s.Bits());
+        benchmark::DoNotOptimize(b.Bits());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(pts.size()));
 }
@@ -84,7 +87,8 @@ BENCHMARK(DrawJaggedSegments)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 // A pass's text: the font asked for again, then about 60 measured opaque labels.
 void DrawLabels(benchmark::State& state)
 {
-    Surface s(kCanvasWidth, kCanvasHeight);
+    Bitmap b(kCanvasWidth, kCanvasHeight);
+    Painter s(b);
     std::vector<std::u16string> labels;
     for (int i = 0; i < 48; ++i) {
         std::string a = std::to_string(3 + i / 20) + "." + std::to_string(10 + i % 90) + "V";
@@ -92,7 +96,7 @@ void DrawLabels(benchmark::State& state)
     }
     for (int i = 0; i < 12; ++i) labels.push_back(u"Минуты " + std::u16string(1, char16_t(u'0' + i % 10)));
     for (auto _ : state) {
-        s.SelectFont(CreateFont(u"Arial", 16, 500));
+        s.SelectFont(lumvex::LabelFont());
         int y = 0;
         for (const auto& label : labels) {
             Size e = s.GetTextExtent(label);
@@ -100,7 +104,7 @@ void DrawLabels(benchmark::State& state)
             y += 16;
             if (y > kCanvasHeight) y = 0;
         }
-        benchmark::DoNotOptimize(s.Bits());
+        benchmark::DoNotOptimize(b.Bits());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(labels.size()));
 }
@@ -109,7 +113,8 @@ BENCHMARK(DrawLabels)->Unit(benchmark::kMicrosecond);
 void EncodePlotPng(benchmark::State& state)
 {
     auto curves = Curves();
-    Surface s(kCanvasWidth, kCanvasHeight);
+    Bitmap b(kCanvasWidth, kCanvasHeight);
+    Painter s(b);
     s.SetViewportOrg(50, kPlotHeight + 10);
     for (int i = 0; i <= 48; ++i) {
         s.MoveTo(0, -20 * i);
@@ -122,7 +127,7 @@ void EncodePlotPng(benchmark::State& state)
     }
     std::vector<uint8_t> bytes;
     for (auto _ : state) {
-        EncodePng(s, bytes);
+        EncodePng(b, bytes);
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["bytes"] = double(bytes.size());

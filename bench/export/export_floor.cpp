@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "canvas/surface.h"
+#include "canvas/bitmap.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "export-floor: cannot read %s\n", argv[1]);
         return 1;
     }
-    lumvex::canvas::Surface picture{static_cast<int>(words[0]), static_cast<int>(words[1])};
+    lumvex::canvas::Bitmap picture{static_cast<int>(words[0]), static_cast<int>(words[1])};
     std::copy(words.begin() + 2, words.end(), picture.Bits());
 
     // The work twice, the second timed: what a process fresh from its start

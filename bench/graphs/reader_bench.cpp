@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "graphs/recording_reader.h"
+#include "graphs/graph_store.h"
 #include "recordings.h"
+#include "tests/common/recordings.h"
 
 namespace {
 
@@ -75,14 +76,14 @@ BENCHMARK(BM_LoadOneRecording)->Unit(benchmark::kMillisecond);
 
 void BM_AddFiveRecordings(benchmark::State& state)
 {
-    auto graphs = std::make_unique<GraphSlots>();
+    auto store = std::make_unique<GraphStore>();
     for (auto _ : state) {
-        int32_t count = 0, unit = kThousandths;
+        store->RemoveAll();
         for (const auto& p : Files().Paths())
-            AddRecordingFile(*graphs, count, unit, p);
-        if (count != kSlotCount)
+            store->AddFile(p);
+        if (!store->Full())
             state.SkipWithError("not all five recordings loaded");
-        benchmark::DoNotOptimize(graphs->data());
+        benchmark::DoNotOptimize(store->Shown().data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Files().Size() * kSlotCount));
 }
@@ -112,21 +113,17 @@ BENCHMARK(BM_ReadFiveFilesIntoMemory)->Unit(benchmark::kMillisecond);
 void BM_CutSixteenGiBSparseFile(benchmark::State& state)
 {
     const auto path = std::filesystem::temp_directory_path() / ("lumvex-sparse-bench-" + std::to_string(::getpid()));
-    {
-        const std::u16string text = u"\uFEFFU_0=4,1\r\nU_60=4,0\r\n";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(2 * text.size()));
-    }
+    lumvex::testing::WriteRecording(path, u"U_0=4,1\r\nU_60=4,0\r\n");
     std::error_code ec;
     std::filesystem::resize_file(path, uint64_t{16} << 30, ec);
     if (ec)
         state.SkipWithError("no sparse file here");
-    auto graphs = std::make_unique<GraphSlots>();
+    auto store = std::make_unique<GraphStore>();
     for (auto _ : state) {
-        int32_t count = 0, unit = kThousandths;
-        if (AddRecordingFile(*graphs, count, unit, path).status != LoadStatus::LineTooLong)
+        store->RemoveAll();
+        if (store->AddFile(path).status != LoadStatus::LineTooLong)
             state.SkipWithError("the sparse file was not cut at its long line");
-        benchmark::DoNotOptimize(graphs->data());
+        benchmark::DoNotOptimize(store->Shown().data());
     }
     std::filesystem::remove(path, ec);
 }

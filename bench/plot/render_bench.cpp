@@ -33,10 +33,10 @@ void BM_RenderPlot_FiveFullSlots(benchmark::State& state)
     const auto slots = FullStore();
     const ScreenMetrics screen{};  // 1920 x 1080
     const PlotGeometry geometry = ComputeGeometry(screen);
-    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+    canvas::Bitmap canvas(geometry.canvasWidth, geometry.MaxCanvasHeight());
     const int lineWidth = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        PlotOutputs out = RenderPlot(canvas, *slots, kSlotCount, geometry, lineWidth, kThousandths);
+        PlotMapping out = RenderPlot(canvas, *slots, kThousandths, geometry, lineWidth);
         benchmark::DoNotOptimize(out);
     }
     state.counters["segments"] = kSlotCount * kMaxPoints;
@@ -49,8 +49,8 @@ void BM_EncodePng_FiveFullSlots(benchmark::State& state)
 {
     const auto slots = FullStore();
     const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
-    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
-    const PlotOutputs plot = RenderPlot(canvas, *slots, kSlotCount, geometry, 2, kThousandths);
+    canvas::Bitmap canvas(geometry.canvasWidth, geometry.MaxCanvasHeight());
+    const PlotMapping plot = RenderPlot(canvas, *slots, kThousandths, geometry, 2);
     std::vector<uint8_t> bytes;
     for (auto _ : state) {
         canvas::EncodePng(canvas, bytes, geometry.canvasWidth, plot.value.canvasHeight);

@@ -30,10 +30,10 @@ void BM_ChooseValueScale_FiveFullSlots(benchmark::State& state)
 {
     const auto slots = FullStore();
     for (auto _ : state) {
-        ValueScale s = ChooseValueScale(*slots, kSlotCount, 700, kThousandths);
+        ValueScale s = ChooseValueScale(*slots, 700, kThousandths);
         benchmark::DoNotOptimize(s);
     }
-    const ValueScale s = ChooseValueScale(*slots, kSlotCount, 700, kThousandths);
+    const ValueScale s = ChooseValueScale(*slots, 700, kThousandths);
     state.counters["step"] = s.valueStep;
     state.SetBytesProcessed(state.iterations() * kSlotCount * kMaxPoints * int64_t(sizeof(uint16_t)));
 }

@@ -44,7 +44,7 @@ Window::Window(Dialog& dialog, Dialog* owner) : dialog_(dialog), owner_(owner)
     const PixelRect r = DialogUnitsToPixels(t.x, t.y, t.cx, t.cy, Environment::kBaseUnits);
     const int menu = t.menu != nullptr ? GetMetric(Metric::MenuHeight) : 0;
     frame_ = {r.x, r.y, r.cx, r.cy + menu};
-    client_ = std::make_unique<canvas::Surface>(r.cx, r.cy);
+    client_ = std::make_unique<canvas::Bitmap>(r.cx, r.cy);
 }
 
 Window::~Window() = default;
@@ -200,9 +200,10 @@ void Window::MoveWindow(int x, int y, int width, int height, bool repaint)
 
 void Window::ResizeClient(int width, int height)
 {
-    auto next = std::make_unique<canvas::Surface>(width, height);
-    next->FillRect(0, 0, width, height, kDialogBackground);
-    next->BitBlt(0, 0, std::min(width, client_->Width()), std::min(height, client_->Height()), *client_, 0, 0);
+    auto next = std::make_unique<canvas::Bitmap>(width, height);
+    canvas::Painter dc(*next);
+    dc.FillRect(0, 0, width, height, kDialogBackground);
+    dc.BitBlt(0, 0, std::min(width, client_->Width()), std::min(height, client_->Height()), *client_, 0, 0);
     client_ = std::move(next);
 }
 

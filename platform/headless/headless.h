@@ -1,7 +1,8 @@
-// The headless backend: windows without a screen, for the tests and the export
-// tool. Metrics are fixed, file-dialog answers are scripted, and message boxes,
-// modal dialogs, window moves and wait cursors are recorded. Each window paints
-// into a surface the caller can read. Time is scripted too: a test says how
+// The headless backend: windows without a screen, for the tests and the
+// benchmarks (the export tool draws on a bitmap and needs no window). Metrics
+// are fixed, file-dialog answers are scripted, and message boxes, modal
+// dialogs, window moves and wait cursors are recorded. Each window paints into
+// a bitmap the caller can read. Time is scripted too: a test says how
 // long each step of a load seems to take, and what the user does meanwhile.
 #pragma once
 
@@ -106,7 +107,7 @@ public:
     void SettingChange();
 
     // --- what the tests read
-    const canvas::Surface& Client() const { return *client_; }
+    const canvas::Bitmap& Client() const { return *client_; }
     WindowRect Frame() const { return frame_; }
     const std::vector<WindowRect>& Moves() const { return moves_; }
     int PaintCount() const { return paints_; }
@@ -144,7 +145,7 @@ private:
 
     Dialog& dialog_;
     Dialog* owner_;
-    std::unique_ptr<canvas::Surface> client_;
+    std::unique_ptr<canvas::Bitmap> client_;
     WindowRect frame_;
     std::vector<WindowRect> moves_;
     bool invalid_ = false;

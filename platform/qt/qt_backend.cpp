@@ -282,7 +282,7 @@ private:
     ClientWidget* client_ = nullptr;
     BoxDialog* box_ = nullptr;
     QEventLoop loop_;
-    std::unique_ptr<canvas::Surface> surface_ = std::make_unique<canvas::Surface>(1, 1);
+    std::unique_ptr<canvas::Bitmap> surface_ = std::make_unique<canvas::Bitmap>(1, 1);
     bool erase_ = false;
     bool painting_ = false;
     bool ended_ = false;
@@ -601,9 +601,10 @@ void QtWindow::Exposed()
 
 void QtWindow::ResizeSurface(int width, int height)
 {
-    auto next = std::make_unique<canvas::Surface>(std::max(width, 1), std::max(height, 1));
-    next->FillRect(0, 0, next->Width(), next->Height(), kDialogBackground);
-    next->BitBlt(0, 0, std::min(width, surface_->Width()), std::min(height, surface_->Height()), *surface_, 0, 0);
+    auto next = std::make_unique<canvas::Bitmap>(std::max(width, 1), std::max(height, 1));
+    canvas::Painter dc(*next);
+    dc.FillRect(0, 0, next->Width(), next->Height(), kDialogBackground);
+    dc.BitBlt(0, 0, std::min(width, surface_->Width()), std::min(height, surface_->Height()), *surface_, 0, 0);
     surface_ = std::move(next);
 }
 

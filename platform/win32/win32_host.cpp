@@ -36,9 +36,6 @@ UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam
 
 }  // namespace
 
-std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-std::u16string Utf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
-
 Hooks& GetHooks()
 {
     static Hooks hooks;
@@ -135,7 +132,7 @@ bool Host::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
         return false;
     const std::wstring path(name.data());
     choice.path = std::filesystem::path(path);
-    choice.fileName = Utf16(std::wstring_view(path).substr(ofn.nFileOffset));
+    choice.fileName = FromWide(std::wstring_view(path).substr(ofn.nFileOffset));
     return true;
 }
 
@@ -201,7 +198,7 @@ void Host::Paint()
         bool erase = erasePending_;
         if (!client_ || client_->Width() != width || client_->Height() != height) {
             // A new size shows new pixels; the system would erase them.
-            client_ = std::make_unique<canvas::Surface>(width, height);
+            client_ = std::make_unique<canvas::Bitmap>(width, height);
             erase = true;
         }
         erasePending_ = false;
@@ -214,7 +211,7 @@ void Host::Paint()
         SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(client_->Width()), static_cast<DWORD>(client_->Height()),
                           0, 0, 0, static_cast<UINT>(client_->Height()), client_->Bits(), &info, DIB_RGB_COLORS);
     } else if (dc != nullptr && ::IsIconic(hwnd_)) {
-        canvas::Surface none(0, 0);
+        canvas::Bitmap none(0, 0);
         dialog_.HandlePaint(none, false);
     }
     EndPaint(hwnd_, &ps);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/utf.h"
 #include "platform/backend.h"
 
 namespace lumvex::platform::win32 {
@@ -44,7 +45,7 @@ public:
     HWND Window() const { return hwnd_; }
     Dialog& Owned() const { return dialog_; }
     // The pixels of the last paint (nullptr before the first one).
-    const canvas::Surface* ClientSurface() const { return client_.get(); }
+    const canvas::Bitmap* ClientBitmap() const { return client_.get(); }
     int WaitCursorDepth() const { return waitDepth_; }
 
 private:
@@ -57,7 +58,7 @@ private:
     Dialog& dialog_;
     Dialog* owner_;
     HWND hwnd_ = nullptr;
-    std::unique_ptr<canvas::Surface> client_;
+    std::unique_ptr<canvas::Bitmap> client_;
     bool erasePending_ = true;
     bool painting_ = false;
     bool movedWhilePainting_ = false;
@@ -87,8 +88,5 @@ Hooks& GetHooks();
 
 // The message the main window posts itself to start the self-check run.
 inline constexpr UINT kSmokeStartMessage = WM_APP + 1;
-
-std::wstring Wide(std::u16string_view text);
-std::u16string Utf16(std::wstring_view text);
 
 }  // namespace lumvex::platform::win32

@@ -1,4 +1,4 @@
-// The menu and the About box as data, and the main window's command table.
+// The menu, the About box and the message texts as data, and the main window's command table.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +8,7 @@
 #include "app/lumvex_dlg.h"
 #include "res/dialogs.h"
 #include "res/menu.h"
+#include "res/messages.h"
 
 namespace lumvex {
 namespace {
@@ -148,6 +149,61 @@ TEST(MainDialog, TemplateNamesTheMenu)
     EXPECT_EQ(res::kMainDialog.style, 0x90CA00C8u);
     EXPECT_EQ(res::kMainDialog.menu, &res::kMainMenu);
     EXPECT_EQ(res::kMainDialog.fontWeight, 0) << "the font's own";
+}
+
+TEST(Messages, TextsAndCaptionsOfEveryOutcome)
+{
+    EXPECT_FALSE(res::MessageFor(LoadStatus::Loaded).has_value());
+    EXPECT_FALSE(res::MessageFor(LoadStatus::Cancelled).has_value());
+    const auto open = res::MessageFor(LoadStatus::OpenFailed);
+    ASSERT_TRUE(open.has_value());
+    EXPECT_EQ(open->text, u"Не удалось открыть файл.");
+    EXPECT_EQ(open->caption, u"Ошибка!");
+    EXPECT_EQ(res::MessageFor(LoadStatus::Truncated)->caption, u"Внимание!");
+    EXPECT_NE(res::MessageFor(LoadStatus::Truncated)->text.find(u"30000"), std::u16string_view::npos);
+    // A graph is on show and the file held more: each says what was left out.
+    const struct {
+        LoadStatus status;
+        std::u16string_view text;
+    } warnings[] = {
+        {LoadStatus::Truncated, u"Файл содержит более 30000 точек.\nПоказаны первые 30000."},
+        {LoadStatus::LineTooLong, u"Файл содержит слишком длинную строку.\nПоказаны точки до этой строки."},
+        {LoadStatus::DataLeftUnread,
+         u"После пустой или нераспознанной строки в файле есть ещё точки.\nПоказаны точки до этой строки."},
+    };
+    for (const auto& w : warnings) {
+        const auto m = res::MessageFor(w.status);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_TRUE(IsLoaded(w.status));
+        EXPECT_EQ(m->text, w.text);
+        EXPECT_EQ(m->caption, u"Внимание!");
+    }
+    // A sixth graph is refused before any file is chosen.
+    const auto full = res::MessageFor(LoadStatus::StoreFull);
+    ASSERT_TRUE(full.has_value());
+    EXPECT_FALSE(IsLoaded(LoadStatus::StoreFull));
+    EXPECT_EQ(full->text, u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.");
+    EXPECT_EQ(full->caption, u"Внимание!");
+    for (LoadStatus s : {LoadStatus::ReadFailed, LoadStatus::UnknownLayout}) {
+        const auto m = res::MessageFor(s);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_EQ(m->caption, u"Ошибка!");
+        EXPECT_NE(m->text.find(u"График не загружен."), std::u16string_view::npos);
+    }
+}
+
+TEST(Messages, WindowTexts)
+{
+    EXPECT_EQ(res::kEmptyText, u"Нет загруженных графиков.");
+    EXPECT_EQ(res::kLoadingCaption, u"Загрузка графика");
+    EXPECT_EQ(res::LoadingText(u"big.raz"), u"Чтение файла «big.raz»");
+    EXPECT_EQ(res::kLoadingCancel, u"Отмена");
+    const std::vector<platform::FilterEntry> filters = platform::ParseFilterList(res::kRecordingFilter);
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0].description, u"Файлы сохранённых разрядов *.raz");
+    EXPECT_EQ(filters[0].pattern, u"*.raz");
+    EXPECT_EQ(filters[1].description, u"Файлы сохранённых зарядов *.zar");
+    EXPECT_EQ(filters[1].pattern, u"*.zar");
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "platform/qt/qt_backend.h"
 #include "res/menu.h"
 #include "tests/app/scenario.h"
+#include "tests/common/recordings.h"
 
 namespace fs = std::filesystem;
 
@@ -287,14 +288,13 @@ TEST(QtSmoke, FirstSettledPaintHookSeesTheFinishedWindowOnce)
 // within the line bound, so the whole file is read.
 void WriteSlowRecording(const fs::path& path, uint64_t size)
 {
-    const std::u16string line = u"U_0=1\r\n";
-    std::ofstream out(path, std::ios::binary);
-    out.write("\xFF\xFE", 2);
+    const std::vector<uint8_t> line = Utf16Le(u"U_0=1\r\n");
+    WriteRecording(path, u"");  // the byte-order mark
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     constexpr uint64_t kStep = 120 * 1024;
-    for (uint64_t at = 2; at + 2 * line.size() <= size; at += kStep) {
+    for (uint64_t at = 2; at + line.size() <= size; at += kStep) {
         out.seekp(static_cast<std::streamoff>(at));
-        for (char16_t c : line)
-            out.put(static_cast<char>(c)).put(0);
+        out.write(reinterpret_cast<const char*>(line.data()), static_cast<std::streamsize>(line.size()));
     }
     out.close();
     fs::resize_file(path, size);

@@ -33,6 +33,7 @@
 #include "app/lumvex_dlg.h"
 #include "platform/qt/qt_backend.h"
 #include "res/resource.h"
+#include "tests/common/recordings.h"
 
 namespace fs = std::filesystem;
 
@@ -157,7 +158,7 @@ bool ScreenShowsCanvas(const CLumvexDlg& dlg, QWidget* top, const QImage& screen
                 why = "client pixel " + std::to_string(x) + "," + std::to_string(y) + " is off the screen";
                 return false;
             }
-            const uint32_t want = dlg.m_memDC->PixelAt(x / scale, y / scale) & 0xFFFFFFu;
+            const uint32_t want = dlg.m_canvasBitmap->PixelAt(x / scale, y / scale) & 0xFFFFFFu;
             const uint32_t got = screen.pixel(p) & 0xFFFFFFu;
             if (want != got) {
                 char text[120];
@@ -234,11 +235,7 @@ fs::path Samples() { return fs::path(LUMVEX_SOURCE_DIR) / "samples"; }
 // A keyed recording of three points, from `from` down to `to`.
 fs::path Recording(const std::string& name, const std::u16string& from, const std::u16string& to)
 {
-    const fs::path path = g_out / name;
-    std::ofstream out(path, std::ios::binary);
-    const std::u16string text = u"\uFEFFU_0=" + from + u"\r\nU_3600=8,0\r\nU_7200=" + to + u"\r\n";
-    out.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * 2));
-    return path;
+    return WriteRecording(g_out / name, u"U_0=" + from + u"\r\nU_3600=8,0\r\nU_7200=" + to + u"\r\n");
 }
 
 // The window has taken the size the viewer gave it, in screen pixels. At a
@@ -263,7 +260,7 @@ TEST(RealDesktop, TheTallestPlotFitsTheScreenFrameIncluded)
         const Rect client = ClientOnScreen(top->winId());
         EXPECT_EQ(2 * dlg.m_frameHeight + dlg.m_captionHeight, frame.h - client.h);
         EXPECT_GE(2 * dlg.m_frameWidth, frame.w - client.w);
-        EXPECT_EQ(dlg.m_maxPlotHeight + 30 + dlg.m_menuHeight + frame.h - client.h, screen.h);
+        EXPECT_EQ(dlg.m_maxPlotHeight + kCanvasMarginHeight + dlg.m_menuHeight + frame.h - client.h, screen.h);
 
         struct Case {
             const char* what;
@@ -490,7 +487,7 @@ TEST(ScaledDesktop, TheWindowIsLaidOutAsAt100PercentAndTheCanvasEnlarged)
             std::set<uint32_t> canvasColours;
             for (int y = 0; y < dlg.m_canvasHeight; ++y)
                 for (int x = 0; x < dlg.m_canvasWidth; ++x)
-                    canvasColours.insert(dlg.m_memDC->PixelAt(x, y) & 0xFFFFFFu);
+                    canvasColours.insert(dlg.m_canvasBitmap->PixelAt(x, y) & 0xFFFFFFu);
             Pump(500);
             const QImage shot = Screenshot();
             const QPoint corner = ClientCorner(top);

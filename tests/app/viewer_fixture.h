@@ -15,6 +15,7 @@
 #include "app/lumvex_dlg.h"
 #include "platform/headless/headless.h"
 #include "res/resource.h"
+#include "tests/common/recordings.h"
 
 namespace lumvex::testing {
 
@@ -24,31 +25,6 @@ using platform::headless::Session;
 using platform::headless::Window;
 
 inline fs::path SamplesDir() { return fs::path(LUMVEX_SOURCE_DIR) / "samples"; }
-
-// A UTF-16LE file from UTF-16 text, with a byte-order mark when asked.
-inline void WriteUtf16(const fs::path& path, std::u16string_view text, bool bom = true)
-{
-    std::ofstream out(path, std::ios::binary);
-    auto put = [&](char16_t c) {
-        out.put(static_cast<char>(c & 0xFF));
-        out.put(static_cast<char>(c >> 8));
-    };
-    if (bom)
-        put(0xFEFF);
-    for (char16_t c : text)
-        put(c);
-}
-
-inline std::u16string Ascii16(std::string_view s) { return std::u16string(s.begin(), s.end()); }
-
-// A keyed recording: one "U_<seconds>=<volts>" line per point.
-inline void WriteKeyed(const fs::path& path, const std::vector<std::pair<int, std::string>>& points)
-{
-    std::u16string text;
-    for (const auto& [t, v] : points)
-        text += Ascii16("U_" + std::to_string(t) + "=" + v + "\r\n");
-    WriteUtf16(path, text);
-}
 
 class ViewerTest : public ::testing::Test {
 protected:
@@ -98,20 +74,5 @@ protected:
     std::unique_ptr<Session> session_;
     fs::path dir_;
 };
-
-inline bool SamePixels(const canvas::Surface& a, const canvas::Surface& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
-    return std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
-}
-
-// Copies a surface (pixels only).
-inline canvas::Surface Copy(const canvas::Surface& s)
-{
-    canvas::Surface c(s.Width(), s.Height());
-    c.BitBlt(0, 0, s.Width(), s.Height(), s, -s.ViewportOrg().x, -s.ViewportOrg().y);
-    return c;
-}
 
 }  // namespace lumvex::testing

@@ -7,41 +7,54 @@
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "app/lumvex_app.h"
 #include "plot/render.h"
+#include "plot/style.h"
+#include "res/messages.h"
 #include "tests/app/viewer_fixture.h"
 #include "tests/common/comma_locale.h"
 
 namespace lumvex::testing {
 namespace {
 
-using canvas::Pixel;
-using canvas::Pixel32;
-constexpr Pixel32 kGrey = platform::kDialogBackground;
-
-std::shared_ptr<const canvas::Font> PaintFont() { return canvas::CreateFont(u"Arial", 16, 0); }
+using canvas::Rgb;
+constexpr canvas::Color kGrey = platform::kDialogBackground;
 
 // The empty state as it must look on a client of `width` x 50 for outer width `outer`.
-canvas::Surface EmptyPicture(int width, int outer)
+canvas::Bitmap EmptyPicture(int width, int outer)
 {
-    canvas::Surface s(width, 50);
-    s.FillRect(0, 0, width, 50, kGrey);
-    s.SelectFont(PaintFont());
-    s.SetBkMode(canvas::BkMode::Transparent);
+    canvas::Bitmap s(width, kEmptyCanvasHeight);
+    canvas::Painter dc(s);
+    dc.FillRect(0, 0, width, kEmptyCanvasHeight, kGrey);
+    dc.SelectFont(WindowFont());
+    dc.SetBkMode(canvas::BkMode::Transparent);
     const std::u16string text = u"Нет загруженных графиков.";
-    s.TextOut((outer - s.GetTextExtent(text).cx) / 2, 18, text);
+    dc.TextOut((outer - dc.GetTextExtent(text).cx) / 2, 18, text);
     return s;
 }
 
+// The window's readout lines drawn over `under` as the paint draws them.
+canvas::Bitmap WithReadout(canvas::Bitmap under, canvas::Point timeAt, std::u16string_view time, canvas::Point voltsAt,
+                           std::u16string_view volts, canvas::BkMode mode = canvas::BkMode::Opaque)
+{
+    canvas::Painter dc(under);
+    dc.SelectFont(WindowFont());
+    dc.SetBkMode(mode);
+    dc.TextOut(timeAt.x, timeAt.y, time);
+    dc.TextOut(voltsAt.x, voltsAt.y, volts);
+    return under;
+}
+
 // True when the client shows the canvas's top-left client-sized part.
-bool ShowsCanvas(const CLumvexDlg& d, const canvas::Surface& client)
+bool ShowsCanvas(const CLumvexDlg& d, const canvas::Bitmap& client)
 {
     if (client.Width() != d.m_canvasWidth || client.Height() != d.m_canvasHeight)
         return false;
     for (int y = 0; y < client.Height(); ++y)
         for (int x = 0; x < client.Width(); ++x)
-            if (client.PixelAt(x, y) != d.m_memDC->PixelAt(x, y))
+            if (client.PixelAt(x, y) != d.m_canvasBitmap->PixelAt(x, y))
                 return false;
     return true;
 }
@@ -49,7 +62,7 @@ bool ShowsCanvas(const CLumvexDlg& d, const canvas::Surface& client)
 // Centre of legend row `row` (0-based) in client pixels.
 canvas::Point LegendLine(const CLumvexDlg& d, int row)
 {
-    return {50 + d.m_plotWidth - 165, 10 + 20 * row + 11};
+    return {kPlotLeft + d.m_plotWidth - 165, kPlotTop + 20 * row + 11};
 }
 
 const std::vector<std::string> kThreeSamples = {"li-ion-discharge.raz", "lead-acid-12v.raz", "nimh-cell.raz"};
@@ -60,15 +73,15 @@ TEST_F(ViewerTest, StartsEmptyAtTopCentre)
     EXPECT_EQ(dlg().m_plotWidth, 1800);
     EXPECT_EQ(dlg().m_canvasWidth, 1914);
     EXPECT_EQ(dlg().m_maxPlotHeight, 1080 - 30 - 19);
-    EXPECT_EQ(dlg().m_memDC->Width(), 1914);
-    EXPECT_EQ(dlg().m_memDC->Height(), 1080 - 19);
+    EXPECT_EQ(dlg().m_canvasBitmap->Width(), 1914);
+    EXPECT_EQ(dlg().m_canvasBitmap->Height(), 1080 - 19);
     EXPECT_EQ(dlg().m_lineWidth, 2);
     EXPECT_EQ(dlg().m_valueResolution, 10);
     // Frame and caption are the window manager's: the outer size is menu + client.
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{3, 0, 1914, 69}));
     EXPECT_EQ(win().Client().Width(), 1914);
     EXPECT_EQ(win().Client().Height(), 50);
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     EXPECT_TRUE(env().messageBoxes.empty());
 }
 
@@ -85,9 +98,9 @@ TEST_F(ViewerTest, GeometryFollowsTheScreenWidth)
         Environment::Get().metrics[platform::Metric::ScreenWidth] = c.screen;
         Start();
         EXPECT_EQ(dlg().m_plotWidth, c.plot);
-        EXPECT_EQ(dlg().m_canvasWidth, c.plot + 114);
+        EXPECT_EQ(dlg().m_canvasWidth, c.plot + kCanvasMarginWidth);
         EXPECT_EQ(win().Frame().x, c.x);
-        EXPECT_EQ(win().Client().Width(), c.plot + 114);
+        EXPECT_EQ(win().Client().Width(), c.plot + kCanvasMarginWidth);
         session_.reset();
         dlg_.reset();
     }
@@ -107,13 +120,13 @@ TEST_F(ViewerTest, WindowsMetricsSizeTheOuterWindow)
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{23, 0, 1320, 50 + 22 + 19 + 6}));
     EXPECT_EQ(win().Client().Width(), 1314);
     EXPECT_EQ(win().Client().Height(), 50);
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1314, 1320)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1314, 1320));
 }
 
 // A recording from 13.1 V down to 3.0 V: the value scale asks for the tallest plot.
 void WriteTallRecording(const fs::path& path)
 {
-    WriteKeyed(path, {{0, "13,1"}, {3600, "8,0"}, {7200, "3,0"}});
+    WriteRecording(path, KeyedText({{0, "13,1"}, {3600, "8,0"}, {7200, "3,0"}}));
 }
 
 TEST_F(ViewerTest, AFrameThatBecomesKnownRefitsTheWholeWindowToTheScreen)
@@ -143,9 +156,9 @@ TEST_F(ViewerTest, AFrameThatBecomesKnownRefitsTheWholeWindowToTheScreen)
     EXPECT_EQ(f.x, (1920 - 1916) / 2);
     // Re-rendered at the new scale and shown whole.
     EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
-    canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
-    lumvex::RenderPlot(expected, dlg().m_graphs, 1, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight},
-                       2, 10);
+    canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
+    lumvex::RenderPlot(expected, dlg().m_store.Shown(), kThousandths,
+                       {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2);
     for (int y = 0; y < dlg().m_canvasHeight; ++y)
         for (int x = 0; x < dlg().m_canvasWidth; ++x)
             ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
@@ -172,7 +185,7 @@ TEST_F(ViewerTest, SettingChangesRefitTheCanvasToTheScreenLeft)
         WriteTallRecording(Dir() / "tall.raz");
         Start();
         AddGraph(Dir() / "tall.raz");
-        const canvas::Surface before = Copy(*dlg().m_memDC);
+        const canvas::Bitmap before = *dlg().m_canvasBitmap;
         env().metrics[platform::Metric::ScreenWidth] = c.screenWidth;
         env().metrics[platform::Metric::FullScreenHeight] = c.fullScreenHeight;
         const int paints = win().PaintCount();
@@ -180,12 +193,12 @@ TEST_F(ViewerTest, SettingChangesRefitTheCanvasToTheScreenLeft)
         EXPECT_GT(win().PaintCount(), paints);
         EXPECT_EQ(dlg().m_plotWidth, c.plotWidth);
         EXPECT_EQ(dlg().m_maxPlotHeight, c.maxPlotHeight);
-        EXPECT_EQ(dlg().m_canvasWidth, c.plotWidth + 114);
+        EXPECT_EQ(dlg().m_canvasWidth, c.plotWidth + kCanvasMarginWidth);
         // The canvas always holds the tallest and widest plot the screen allows.
-        EXPECT_GE(dlg().m_memDC->Width(), dlg().m_canvasWidth);
-        EXPECT_GE(dlg().m_memDC->Height(), dlg().m_maxPlotHeight + 30);
+        EXPECT_GE(dlg().m_canvasBitmap->Width(), dlg().m_canvasWidth);
+        EXPECT_GE(dlg().m_canvasBitmap->Height(), dlg().m_maxPlotHeight + kCanvasMarginHeight);
         EXPECT_LE(dlg().m_plotHeight, dlg().m_maxPlotHeight);
-        EXPECT_EQ(!SamePixels(*dlg().m_memDC, before), c.rendersAgain);
+        EXPECT_EQ(!(*dlg().m_canvasBitmap == before), c.rendersAgain);
         EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
         EXPECT_EQ(win().Frame().x, (c.screenWidth - dlg().m_canvasWidth) / 2);
         EXPECT_LE(win().Frame().height, c.fullScreenHeight);
@@ -202,7 +215,7 @@ TEST_F(ViewerTest, SettingChangeWithNoGraphKeepsTheEmptyState)
     EXPECT_EQ(dlg().m_graphCount, 0);
     EXPECT_EQ(dlg().m_canvasWidth, 1314);
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{26, 0, 1314, 69}));
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1314, 1314)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1314, 1314));
 }
 
 TEST_F(ViewerTest, AddsThreeSamples)
@@ -219,7 +232,7 @@ TEST_F(ViewerTest, AddsThreeSamples)
         EXPECT_EQ(win().Frame().y, 0);
     }
     EXPECT_GT(dlg().m_canvasHeight, 50);
-    EXPECT_EQ(dlg().m_canvasHeight, dlg().m_plotHeight + 30);
+    EXPECT_EQ(dlg().m_canvasHeight, dlg().m_plotHeight + kCanvasMarginHeight);
     EXPECT_TRUE(env().messageBoxes.empty());
     // The wait cursor came on for each load and is off again.
     EXPECT_EQ(env().waitCursorBegins, 3);
@@ -233,9 +246,9 @@ TEST_F(ViewerTest, AddsThreeSamples)
     EXPECT_EQ(filters[1].description, u"Файлы сохранённых зарядов *.zar");
     EXPECT_EQ(filters[1].pattern, u"*.zar");
     // Legend rows in slot colours: blue, red, green.
-    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), Pixel(0, 0, 223));
-    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 1).x, LegendLine(dlg(), 1).y), Pixel(223, 0, 0));
-    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 2).x, LegendLine(dlg(), 2).y), Pixel(0, 223, 0));
+    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), kSlotColors[0]);
+    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 1).x, LegendLine(dlg(), 1).y), kSlotColors[1]);
+    EXPECT_EQ(win().Client().PixelAt(LegendLine(dlg(), 2).x, LegendLine(dlg(), 2).y), kSlotColors[2]);
 }
 
 TEST_F(ViewerTest, TheCanvasMatchesARenderOfTheSameStore)
@@ -243,12 +256,12 @@ TEST_F(ViewerTest, TheCanvasMatchesARenderOfTheSameStore)
     Start();
     for (const std::string& name : kThreeSamples)
         AddGraph(SamplesDir() / name);
-    canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
-    const PlotOutputs out = lumvex::RenderPlot(expected, dlg().m_graphs, 3,
-                                               {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2, 10);
+    canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
+    const PlotMapping out = lumvex::RenderPlot(expected, dlg().m_store.Shown(), kThousandths,
+                                               {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2);
     EXPECT_EQ(out.value.plotHeight, dlg().m_plotHeight);
     EXPECT_EQ(out.time.secondsPerPixel, dlg().m_secondsPerPixel);
-    EXPECT_EQ(out.valueResolution, dlg().m_valueResolution);
+    EXPECT_EQ(out.unit, dlg().m_valueResolution);
     EXPECT_EQ(dlg().m_timeUnitLabel, out.time.unitLabel);
     for (int y = 0; y < dlg().m_canvasHeight; ++y)
         for (int x = 0; x < dlg().m_canvasWidth; ++x)
@@ -269,9 +282,9 @@ TEST_F(ViewerTest, DeletingNumberOneMovesColoursAndRowsDown)
     EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
     // The former red graph is blue in row 1 now, the former green one red in row 2.
     const auto& c = win().Client();
-    EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), Pixel(0, 0, 223));
-    EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 1).x, LegendLine(dlg(), 1).y), Pixel(223, 0, 0));
-    EXPECT_NE(c.PixelAt(LegendLine(dlg(), 2).x, LegendLine(dlg(), 2).y), Pixel(0, 223, 0));
+    EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), kSlotColors[0]);
+    EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 1).x, LegendLine(dlg(), 1).y), kSlotColors[1]);
+    EXPECT_NE(c.PixelAt(LegendLine(dlg(), 2).x, LegendLine(dlg(), 2).y), kSlotColors[2]);
 }
 
 TEST_F(ViewerTest, DeleteCommandsFollowTheStore)
@@ -294,7 +307,7 @@ TEST_F(ViewerTest, DeleteCommandsFollowTheStore)
     EXPECT_EQ(dlg().m_graphCount, 0);
     EXPECT_EQ(dlg().m_canvasHeight, 50);
     EXPECT_EQ(win().Frame().height, 69);
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
 }
 
 TEST_F(ViewerTest, DeleteAllReturnsToTheEmptyState)
@@ -306,12 +319,12 @@ TEST_F(ViewerTest, DeleteAllReturnsToTheEmptyState)
     EXPECT_EQ(dlg().m_graphCount, 0);
     EXPECT_EQ(dlg().m_canvasHeight, 50);
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{3, 0, 1914, 69}));
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     // Again on an empty store: one more repaint, the same picture.
     const int paints = win().PaintCount();
     win().Command(ID_DELETE_ALL);
     EXPECT_GT(win().PaintCount(), paints);
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     // The next graph goes into slot 1.
     AddGraph(SamplesDir() / kThreeSamples[2]);
     EXPECT_EQ(dlg().m_graphCount, 1);
@@ -327,7 +340,7 @@ TEST_F(ViewerTest, SixthGraphIsRefused)
         AddGraph(SamplesDir() / name);
     ASSERT_EQ(dlg().m_graphCount, 5);
     ASSERT_TRUE(env().messageBoxes.empty());
-    const canvas::Surface before = Copy(win().Client());
+    const canvas::Bitmap before = win().Client();
     AddGraph(SamplesDir() / five[0]);
     ASSERT_EQ(env().messageBoxes.size(), 1u);
     EXPECT_EQ(env().messageBoxes[0].text, u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.");
@@ -336,14 +349,14 @@ TEST_F(ViewerTest, SixthGraphIsRefused)
     // No dialog opened: its answer is still waiting.
     EXPECT_EQ(env().fileDialogFilters.size(), 5u);
     EXPECT_EQ(env().fileAnswers.size(), 1u);
-    EXPECT_TRUE(SamePixels(win().Client(), before));
+    EXPECT_TRUE(win().Client() == before);
 }
 
 TEST_F(ViewerTest, CancelledDialogChangesNothing)
 {
     Start();
     AddGraph(SamplesDir() / kThreeSamples[0]);
-    const canvas::Surface before = Copy(win().Client());
+    const canvas::Bitmap before = win().Client();
     const int paints = win().PaintCount();
     AddGraph(std::nullopt);
     EXPECT_EQ(env().fileDialogFilters.size(), 2u);
@@ -351,14 +364,14 @@ TEST_F(ViewerTest, CancelledDialogChangesNothing)
     EXPECT_EQ(dlg().m_graphCount, 1);
     EXPECT_EQ(win().PaintCount(), paints);
     EXPECT_EQ(env().waitCursorBegins, 1);
-    EXPECT_TRUE(SamePixels(win().Client(), before));
+    EXPECT_TRUE(win().Client() == before);
 }
 
 TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
 {
     // A thousandths graph on show; each failure must leave it, its unit and the picture alone.
     const fs::path unknown = Dir() / "notes.raz";
-    WriteUtf16(unknown, u"Просто текст без данных\r\n1\t2\t\r\n");
+    WriteRecording(unknown, u"Просто текст без данных\r\n1\t2\t\r\n");
     const fs::path folder = Dir() / "folder.raz";
     fs::create_directories(folder);
     // A named pipe nobody writes to: opening it for reading would wait forever.
@@ -371,7 +384,7 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
         std::u16string caption;
         bool waitCursor;
     };
-    const auto unknownMsg = MessageFor(LoadStatus::UnknownLayout);
+    const auto unknownMsg = res::MessageFor(LoadStatus::UnknownLayout);
     ASSERT_TRUE(unknownMsg.has_value());
     const std::vector<Case> cases = {
         {"missing file", Dir() / "no-such-file.raz", u"Не удалось открыть файл.", u"Ошибка!", false},
@@ -385,7 +398,7 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
         Environment::Get().Reset();
         Start();
         AddGraph(SamplesDir() / "li-ion-discharge.raz");
-        const canvas::Surface before = Copy(win().Client());
+        const canvas::Bitmap before = win().Client();
         const int32_t resolution = dlg().m_valueResolution;
         const int begins = env().waitCursorBegins;
         AddGraph(c.path);
@@ -397,7 +410,7 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
         EXPECT_EQ(dlg().m_graphCount, 1);
         EXPECT_EQ(dlg().m_valueResolution, resolution);
         EXPECT_EQ(dlg().m_graphs[0].name, u"li-ion-discharge.raz");
-        EXPECT_TRUE(SamePixels(win().Client(), before));
+        EXPECT_TRUE(win().Client() == before);
         EXPECT_EQ(env().waitCursorBegins - begins, c.waitCursor ? 1 : 0);
         EXPECT_EQ(env().waitCursorDepth, 0);
         session_.reset();
@@ -411,8 +424,8 @@ TEST_F(ViewerTest, ACutRecordingIsShownAndSaysSo)
     std::vector<std::pair<int, std::string>> points;
     for (int i = 0; i < kMaxPoints + 2; ++i)
         points.push_back({i, std::to_string(10 + i % 2) + "," + std::to_string(100 + i / 1000)});
-    WriteKeyed(Dir() / "long.raz", points);
-    const auto message = MessageFor(LoadStatus::Truncated);
+    WriteRecording(Dir() / "long.raz", KeyedText(points));
+    const auto message = res::MessageFor(LoadStatus::Truncated);
     ASSERT_TRUE(message.has_value());
     Start();
     AddGraph(Dir() / "long.raz");
@@ -432,12 +445,12 @@ TEST_F(ViewerTest, ACutRecordingIsShownAndSaysSo)
 TEST_F(ViewerTest, AGraphReadInPartIsShownAndSaysSo)
 {
     const fs::path longLine = Dir() / "long-line.raz";
-    WriteUtf16(longLine, u"U_0=4,1\r\nU_60=4,0\r\nU_120=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
+    WriteRecording(longLine, u"U_0=4,1\r\nU_60=4,0\r\nU_120=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
     const fs::path twoBlocks = Dir() / "two-blocks.zar";
-    WriteUtf16(twoBlocks, u"Секунды\tВ\t\r\n0\t4,1\t\r\n60\t4,0\t\r\n\r\n0\t4,2\t\r\n60\t4,1\t\r\n");
+    WriteRecording(twoBlocks, u"Секунды\tВ\t\r\n0\t4,1\t\r\n60\t4,0\t\r\n\r\n0\t4,2\t\r\n60\t4,1\t\r\n");
     // Two points, then NULs up to 16 GiB: a sparse file, no disk.
     const fs::path sparse = Dir() / "sparse.raz";
-    WriteUtf16(sparse, u"U_0=4,1\r\nU_60=4,0\r\n");
+    WriteRecording(sparse, u"U_0=4,1\r\nU_60=4,0\r\n");
     std::error_code ec;
     fs::resize_file(sparse, uint64_t{16} << 30, ec);
     ASSERT_FALSE(ec) << ec.message();
@@ -458,7 +471,7 @@ TEST_F(ViewerTest, AGraphReadInPartIsShownAndSaysSo)
         ASSERT_EQ(dlg().m_graphCount, 1);
         EXPECT_EQ(dlg().m_graphs[0].PointCount(), 2);
         EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
-        const auto message = MessageFor(c.status);
+        const auto message = res::MessageFor(c.status);
         ASSERT_TRUE(message.has_value());
         ASSERT_EQ(env().messageBoxes.size(), 1u);
         EXPECT_EQ(env().messageBoxes[0].text, message->text);
@@ -476,7 +489,7 @@ void WriteManyPoints(const fs::path& path, int n)
     std::vector<std::pair<int, std::string>> points;
     for (int i = 0; i < n; ++i)
         points.push_back({i, i % 2 ? "4,10000" : "4,20000"});
-    WriteKeyed(path, points);
+    WriteRecording(path, KeyedText(points));
 }
 
 // The progress window is for loads that take long: it shows when a load has
@@ -529,7 +542,7 @@ TEST_F(ViewerTest, ACancelledLoadChangesNothing)
     Start();
     AddGraph(SamplesDir() / kThreeSamples[0]);
     AddGraph(SamplesDir() / kThreeSamples[1]);
-    const canvas::Surface before = Copy(win().Client());
+    const canvas::Bitmap before = win().Client();
     const int32_t resolution = dlg().m_valueResolution;
 
     env().progressStep = std::chrono::milliseconds(100);
@@ -553,7 +566,7 @@ TEST_F(ViewerTest, ACancelledLoadChangesNothing)
     EXPECT_EQ(dlg().m_graphCount, 2);
     EXPECT_EQ(dlg().m_valueResolution, resolution);
     EXPECT_EQ(dlg().m_cursorShown, 0);
-    EXPECT_TRUE(SamePixels(win().Client(), before));
+    EXPECT_TRUE(win().Client() == before);
 
     // The window goes on as before: the same file now loads whole.
     env().cancelProgressAt = 0;
@@ -569,7 +582,7 @@ TEST_F(ViewerTest, LegendNameIsTheBareFileName)
 {
     const fs::path sub = Dir() / "deep" / "er";
     fs::create_directories(sub);
-    WriteKeyed(sub / "run1.raz", {{0, "12,6"}, {600, "12,1"}, {1200, "11,8"}});
+    WriteRecording(sub / "run1.raz", KeyedText({{0, "12,6"}, {600, "12,1"}, {1200, "11,8"}}));
     Start();
     // The dialog hands back the full path only; the name is derived from it.
     env().fileAnswers.push_back(platform::FileChoice{sub / "run1.raz", u""});
@@ -577,6 +590,13 @@ TEST_F(ViewerTest, LegendNameIsTheBareFileName)
     ASSERT_EQ(dlg().m_graphCount, 1);
     EXPECT_EQ(dlg().m_graphs[0].name, u"run1.raz");
     EXPECT_EQ(dlg().m_fileName, u"run1.raz");
+    // A name that is not UTF-8 (Windows-1251 "й") is named all the same.
+    WriteRecording(sub / "\xE9.raz", KeyedText({{0, "12,6"}}));
+    env().fileAnswers.push_back(platform::FileChoice{sub / "\xE9.raz", u""});
+    win().Command(ID_ADD_GRAPH);
+    ASSERT_EQ(dlg().m_graphCount, 2);
+    EXPECT_EQ(dlg().m_fileName, u"\uFFFD.raz");
+    EXPECT_EQ(dlg().m_graphs[1].name, u"\uFFFD.raz");
 }
 
 TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
@@ -586,12 +606,12 @@ TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
     EXPECT_EQ(dlg().m_lineWidth, 1);
     EXPECT_EQ(dlg().m_canvasHeight, 50);
     EXPECT_EQ(win().Frame().height, 69);
-    EXPECT_TRUE(SamePixels(win().Client(), EmptyPicture(1914, 1914)));
+    EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     // The next graph is drawn one pixel wide.
     AddGraph(SamplesDir() / "nimh-cell.raz");
-    canvas::Surface expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + 30);
-    lumvex::RenderPlot(expected, dlg().m_graphs, 1, {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 1,
-                       10);
+    canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
+    lumvex::RenderPlot(expected, dlg().m_store.Shown(), kThousandths,
+                       {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 1);
     for (int y = 0; y < dlg().m_canvasHeight; ++y)
         for (int x = 0; x < dlg().m_canvasWidth; ++x)
             ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
@@ -600,14 +620,21 @@ TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
     win().Command(ID_LINE_WIDTH_3);
     EXPECT_EQ(dlg().m_lineWidth, 3);
     EXPECT_EQ(dlg().m_canvasHeight, height);
-    EXPECT_FALSE(SamePixels(win().Client(), Copy(expected)));
+    EXPECT_FALSE(win().Client() == expected);
 }
 
 // ---------------------------------------------------------------------------
 // Readout
 
+// Two recordings whose scales are worked out by hand on the 1800-pixel plot:
+// a cell from 4.2 V down to 3.0 V over two hours (50 mV a division, the top
+// division 85, 4 s a pixel) and a 48 V pack in hundredths over an hour (0.10 V
+// a division, the top division 526, 2 s a pixel).
+const std::vector<std::pair<int, std::string>> kCell = {{0, "4,2"}, {3600, "3,712"}, {7200, "3,0"}};
+const std::vector<std::pair<int, std::string>> kPack = {{0, "52,5"}, {3600, "48,0"}};
+
 struct ReadoutCase {
-    int32_t secondsPerPixel, valueStep, maxDivision, divisionHeight, resolution;
+    const char* file;  // cell.raz or pack.zar
     int pressX, pressY;
     const char16_t* time;
     const char16_t* volts;
@@ -615,46 +642,52 @@ struct ReadoutCase {
 };
 
 const ReadoutCase kReadoutCases[] = {
-    {18, 50, 85, 20, 10, 250, 110, u"1ч 0м 0с", u"4.000 В"},
-    {18, 50, 85, 20, 10, 337, 123, u"1ч 26м 6с", u"3.968 В"},      // 282.5 truncated to 282
-    {18, 50, 85, 20, 10, 337, 3, u"1ч 26м 6с", u"4.267 В", true},  // -17.5 truncated to -17
-    {18, 50, 85, 20, 10, 40, 110, u"0ч -3м 0с", u"4.000 В"},       // left of the plot
-    {1, 50, 85, 20, 10, 50 - 3661, 110, u"-1ч -1м -1с", u"4.000 В"},
-    {18, 20, 70, 20, 100, 250, 40, u"1ч 0м 0с", u"13.70 В"},       // hundredths
-    // Seconds a pixel times the press point past 2^31: still exact.
-    {1000000, 50, 85, 20, 10, 5050, 110, u"1388888ч 53м 20с", u"4.000 В"},
+    {"cell.raz", 250, 110, u"0ч 13м 20с", u"4.000 В"},
+    {"cell.raz", 337, 123, u"0ч 19м 8с", u"3.968 В"},      // 282.5 truncated to 282
+    {"cell.raz", 337, 3, u"0ч 19м 8с", u"4.267 В", true},  // -17.5 truncated to -17
+    {"cell.raz", 40, 110, u"0ч 0м -40с", u"4.000 В"},       // left of the plot
+    {"pack.zar", 250, 110, u"0ч 6м 40с", u"52.10 В"},      // hundredths
+    {"pack.zar", 250, 40, u"0ч 6м 40с", u"52.45 В"},
 };
 
 TEST_F(ViewerTest, ReadoutTextsAndPlaces)
 {
-    Start();
-    AddGraph(SamplesDir() / "li-ion-discharge.raz");
-    const canvas::Surface plain = Copy(win().Client());
+    WriteRecording(Dir() / "cell.raz", KeyedText(kCell));
+    WriteRecording(Dir() / "pack.zar", KeyedText(kPack));
+    std::string shown;
+    canvas::Bitmap plain(1, 1);
     for (const ReadoutCase& c : kReadoutCases) {
-        SCOPED_TRACE(std::to_string(c.pressX) + "," + std::to_string(c.pressY));
-        dlg().m_secondsPerPixel = c.secondsPerPixel;
-        dlg().m_valueStep = c.valueStep;
-        dlg().m_maxDivision = c.maxDivision;
-        dlg().m_divisionHeight = c.divisionHeight;
-        dlg().m_valueResolution = c.resolution;
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.pressX) + "," + std::to_string(c.pressY));
+        if (shown != c.file) {
+            session_.reset();
+            dlg_.reset();
+            Start();
+            AddGraph(Dir() / c.file);
+            shown = c.file;
+            plain = win().Client();
+            const bool cell = shown == "cell.raz";
+            ASSERT_EQ(dlg().m_secondsPerPixel, cell ? 4 : 2);
+            ASSERT_EQ(dlg().m_valueStep, cell ? 50 : 10);
+            ASSERT_EQ(dlg().m_maxDivision, cell ? 85 : 526);
+            ASSERT_EQ(dlg().m_valueResolution, cell ? kThousandths : kHundredths);
+        }
         win().Press(c.pressX, c.pressY);
         EXPECT_EQ(dlg().m_cursorX, c.pressX - 50);
         EXPECT_EQ(dlg().m_cursorY, c.pressY - 10);
         EXPECT_EQ(dlg().m_cursorShown, 1);
-        EXPECT_EQ(dlg().ReadoutTime(), c.time);
-        EXPECT_EQ(dlg().ReadoutVoltage(), c.volts);
+        const Readout readout = dlg().m_plot.ReadoutAt({c.pressX, c.pressY});
+        EXPECT_EQ(readout.time, c.time);
+        EXPECT_EQ(readout.volts, c.volts);
         // The picture: the canvas, then both lines on white boxes, 4 pixels right
         // of the press point, tops 23 and 10 pixels above it (10 and 23 below
         // it near the top).
-        canvas::Surface expected = Copy(plain);
-        expected.SelectFont(PaintFont());
         const int top = c.below ? c.pressY + 10 : c.pressY - 23;
-        expected.TextOut(c.pressX + 4, top, c.time);
-        expected.TextOut(c.pressX + 4, top + 13, c.volts);
-        EXPECT_TRUE(SamePixels(win().Client(), expected));
+        const canvas::Bitmap expected =
+            WithReadout(plain, {c.pressX + 4, top}, c.time, {c.pressX + 4, top + 13}, c.volts);
+        EXPECT_TRUE(win().Client() == expected);
         win().Release(c.pressX, c.pressY);
         EXPECT_EQ(dlg().m_cursorShown, 0);
-        EXPECT_TRUE(SamePixels(win().Client(), plain));
+        EXPECT_TRUE(win().Client() == plain);
     }
 }
 
@@ -662,16 +695,11 @@ TEST_F(ViewerTest, ReadoutBoxesStartBesideThePressPoint)
 {
     // Press at client (250, 110): time line at (254, 87), voltage line at (254, 100).
     Start();
-    AddGraph(SamplesDir() / "li-ion-discharge.raz");
-    const canvas::Surface plain = Copy(win().Client());
-    dlg().m_secondsPerPixel = 18;
-    dlg().m_valueStep = 50;
-    dlg().m_maxDivision = 85;
-    dlg().m_divisionHeight = 20;
-    dlg().m_valueResolution = 10;
+    AddGraph(WriteRecording(Dir() / "cell.raz", KeyedText(kCell)));
+    const canvas::Bitmap plain = win().Client();
     win().Press(250, 110);
-    const auto font = PaintFont();
-    const canvas::Size timeBox = font->Extent(u"1ч 0м 0с");
+    const auto font = WindowFont();
+    const canvas::Size timeBox = font->Extent(u"0ч 13м 20с");
     const canvas::Size voltBox = font->Extent(u"4.000 В");
     const auto& c = win().Client();
     // The white boxes start exactly there.
@@ -691,19 +719,42 @@ TEST_F(ViewerTest, ReadoutBoxesStartBesideThePressPoint)
     EXPECT_FALSE(inked(0, 0, 254, c.Height()));
 }
 
+// The empty window's text is drawn without boxes. A flat recording gives a
+// plot of one division, whose client area is exactly as tall as the empty
+// window's, so the window's pixels are not made anew: the readout drawn on
+// them must still get its white boxes.
+TEST_F(ViewerTest, ReadoutKeepsItsBoxesOnAPlotAsTallAsTheEmptyWindow)
+{
+    WriteRecording(Dir() / "flat.raz", KeyedText({{0, "3,7"}, {3600, "3,7"}}));
+    Start();
+    const canvas::Size empty{win().Client().Width(), win().Client().Height()};
+    AddGraph(Dir() / "flat.raz");
+    ASSERT_EQ(dlg().m_plotHeight, 20);
+    ASSERT_EQ(canvas::Size(win().Client().Width(), win().Client().Height()), empty);
+    const canvas::Bitmap plain = win().Client();
+    // Held on the plot: the time line's box covers the top grid line.
+    win().Press(400, 25);
+    const auto [time, volts] = dlg().m_plot.ReadoutAt({400, 25});
+    const canvas::Bitmap boxed = WithReadout(plain, {404, 2}, time, {404, 15}, volts);
+    ASSERT_FALSE(boxed == WithReadout(plain, {404, 2}, time, {404, 15}, volts, canvas::BkMode::Transparent))
+        << "the boxes cover a grid line";
+    EXPECT_TRUE(win().Client() == boxed);
+}
+
 TEST_F(ViewerTest, ReadoutGoesToTheOtherSideOfThePointWhereItWouldBeCut)
 {
     Start();
     AddGraph(SamplesDir() / "li-ion-discharge.raz");
-    const canvas::Surface plain = Copy(win().Client());
+    const canvas::Bitmap plain = win().Client();
     const int width = win().Client().Width();
     const int height = win().Client().Height();
     ASSERT_EQ(width, 1914);
-    // No time a pixel: the time line reads the same wherever the press is.
-    dlg().m_secondsPerPixel = 0;
-    const auto font = PaintFont();
-    const int timeWidth = font->Extent(u"0ч 0м 0с").cx;
-    const int rightmostFit = width - 4 - std::max(timeWidth, font->Extent(u"4.000 В").cx);
+    const auto font = WindowFont();
+    auto widest = [&](const Readout& r) { return std::max(font->Extent(r.time).cx, font->Extent(r.volts).cx); };
+    // The last column whose readout still fits right of the point.
+    int rightmostFit = width - 1;
+    while (rightmostFit + 4 + widest(dlg().m_plot.ReadoutAt({rightmostFit, 200})) > width)
+        --rightmostFit;
     struct Case {
         const char* what;
         int x, y;
@@ -722,24 +773,20 @@ TEST_F(ViewerTest, ReadoutGoesToTheOtherSideOfThePointWhereItWouldBeCut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         win().Press(c.x, c.y);
-        const std::u16string time = dlg().ReadoutTime();
-        const std::u16string volts = dlg().ReadoutVoltage();
-        ASSERT_EQ(time, u"0ч 0м 0с");
-        canvas::Surface expected = Copy(plain);
-        expected.SelectFont(font);
+        const Readout readout = dlg().m_plot.ReadoutAt({c.x, c.y});
+        const std::u16string& time = readout.time;
+        const std::u16string& volts = readout.volts;
         const int top = c.below ? c.y + 10 : c.y - 23;
         const int timeLeft = c.left ? c.x - 4 - font->Extent(time).cx : c.x + 4;
         const int voltsLeft = c.left ? c.x - 4 - font->Extent(volts).cx : c.x + 4;
-        expected.TextOut(timeLeft, top, time);
-        expected.TextOut(voltsLeft, top + 13, volts);
-        EXPECT_TRUE(SamePixels(win().Client(), expected));
+        EXPECT_TRUE(win().Client() == WithReadout(plain, {timeLeft, top}, time, {voltsLeft, top + 13}, volts));
         // Both boxes whole inside the client area.
         EXPECT_GE(std::min(timeLeft, voltsLeft), 0);
         EXPECT_LE(std::max(timeLeft + font->Extent(time).cx, voltsLeft + font->Extent(volts).cx), width);
         EXPECT_GE(top, 0);
         EXPECT_LE(top + 13 + 16, height);
         win().Release(c.x, c.y);
-        EXPECT_TRUE(SamePixels(win().Client(), plain));
+        EXPECT_TRUE(win().Client() == plain);
     }
 }
 
@@ -748,15 +795,15 @@ TEST_F(ViewerTest, EmptyStatePaintsWithoutEraseKeepTheFirstPicture)
     // Presses, releases and uncovered paints do not erase: the text must not
     // darken by being drawn over itself.
     Start();
-    const canvas::Surface first = Copy(win().Client());
-    ASSERT_TRUE(SamePixels(first, EmptyPicture(1914, 1914)));
+    const canvas::Bitmap first = win().Client();
+    ASSERT_TRUE(first == EmptyPicture(1914, 1914));
     for (int i = 0; i < 5; ++i) {
         win().Press(960, 26);
         win().Release(960, 26);
         win().Invalidate(false);
         win().PumpPaints();
     }
-    EXPECT_TRUE(SamePixels(win().Client(), first));
+    EXPECT_TRUE(win().Client() == first);
 }
 
 TEST_F(ViewerTest, PressInTheEmptyStateDrawsNoReadout)
@@ -778,7 +825,6 @@ TEST_F(ViewerTest, ReleaseOutsideTheWindowKeepsTheReadout)
     Start();
     AddGraph(SamplesDir() / "li-ion-discharge.raz");
     win().Press(400, 200);
-    const std::u16string time = dlg().ReadoutTime();
     // The release happens outside: the window never hears of it. Loads and
     // deletions repaint with the readout still on, at the old press point.
     AddGraph(SamplesDir() / "nimh-cell.raz");
@@ -799,16 +845,23 @@ TEST_F(ViewerTest, ReadoutIgnoresTheProcessLocale)
     lumvex::testing::CommaLocaleScope comma;
     if (!comma.why().empty())
         GTEST_SKIP() << comma.why();
-    Start();
-    AddGraph(SamplesDir() / "li-ion-discharge.raz");
-    dlg().m_valueStep = 50;
-    dlg().m_maxDivision = 85;
-    dlg().m_divisionHeight = 20;
-    dlg().m_valueResolution = 10;
-    win().Press(250, 110);
-    EXPECT_EQ(dlg().ReadoutVoltage(), u"4.000 В");
-    dlg().m_valueResolution = 100;
-    EXPECT_EQ(dlg().ReadoutVoltage(), u"40.00 В");
+    // A decimal comma in any of them would show in the picture.
+    const std::tuple<const char*, std::vector<std::pair<int, std::string>>, std::u16string_view> cases[] = {
+        {"cell.raz", kCell, u"4.000 В"},
+        {"pack.zar", kPack, u"52.10 В"},
+    };
+    for (const auto& [file, points, volts] : cases) {
+        SCOPED_TRACE(file);
+        session_.reset();
+        dlg_.reset();
+        Start();
+        AddGraph(WriteRecording(Dir() / file, KeyedText(points)));
+        const canvas::Bitmap plain = win().Client();
+        win().Press(250, 110);
+        const Readout readout = dlg().m_plot.ReadoutAt({250, 110});
+        EXPECT_EQ(readout.volts, volts);
+        EXPECT_TRUE(win().Client() == WithReadout(plain, {254, 87}, readout.time, {254, 100}, volts));
+    }
 }
 
 TEST_F(ViewerTest, PaintPutsTheWindowBackAtTopCentre)
@@ -835,8 +888,8 @@ TEST_F(ViewerTest, MinimisedPaintDrawsOnlyTheIcon)
     EXPECT_EQ(win().Moves().size(), moves);  // not moved while minimised
     // Centred: ((1914 - 32 + 1) / 2, (50 - 32 + 1) / 2) = (941, 9).
     const auto& c = win().Client();
-    EXPECT_EQ(c.PixelAt(941, 9), Pixel(0x10, 0x20, 0x30));
-    EXPECT_EQ(c.PixelAt(972, 40), Pixel(0x10, 0x20, 0x30));
+    EXPECT_EQ(c.PixelAt(941, 9), Rgb(0x10, 0x20, 0x30));
+    EXPECT_EQ(c.PixelAt(972, 40), Rgb(0x10, 0x20, 0x30));
     EXPECT_EQ(c.PixelAt(940, 9), kGrey);
     EXPECT_EQ(c.PixelAt(973, 41), kGrey);
     EXPECT_EQ(dlg().GetMessageMap() != nullptr, true);
@@ -850,7 +903,7 @@ TEST_F(ViewerTest, AboutBoxOpensCentredAndChangesNothing)
 {
     Start();
     AddGraph(SamplesDir() / "nimh-cell.raz");
-    const canvas::Surface before = Copy(win().Client());
+    const canvas::Bitmap before = win().Client();
     win().Command(ID_APP_ABOUT);
     ASSERT_EQ(env().modalDialogs.size(), 1u);
     const auto& box = env().modalDialogs[0];
@@ -866,7 +919,7 @@ TEST_F(ViewerTest, AboutBoxOpensCentredAndChangesNothing)
     EXPECT_EQ(box.controls[2], (platform::PixelRect{158, 119, 75, 26}));  // the OK button
     EXPECT_EQ(dlg().m_graphCount, 1);
     EXPECT_EQ(dlg().m_lineWidth, 2);
-    EXPECT_TRUE(SamePixels(win().Client(), before));
+    EXPECT_TRUE(win().Client() == before);
 }
 
 TEST_F(ViewerTest, AboutBoxFromTheEmptyWindowStaysInsideTheWorkArea)

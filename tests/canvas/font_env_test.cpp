@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 
 namespace lumvex::canvas {
 namespace {

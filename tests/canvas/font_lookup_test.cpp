@@ -8,7 +8,7 @@
 #include <string>
 
 #include "canvas/font_lookup.h"
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 
 namespace lumvex::canvas {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 
 namespace lumvex::canvas {
 namespace {
@@ -58,31 +58,32 @@ std::vector<std::string> Chunks(const std::vector<uint8_t>& bytes)
     return names;
 }
 
-Surface Scene()
+Bitmap Scene()
 {
-    Surface s(37, 23);
+    Bitmap s(37, 23);
+    Painter dc(s);
     for (int y = 0; y < 23; ++y)
-        for (int x = 0; x < 37; ++x) s.Bits()[y * 37 + x] = Pixel(uint8_t(x * 7), uint8_t(y * 11), uint8_t(x ^ y));
-    s.SelectPen({3, Rgb(0, 0, 223)});
-    s.MoveTo(2, 2);
-    s.LineTo(30, 17);
+        for (int x = 0; x < 37; ++x) s.Bits()[y * 37 + x] = Rgb(uint8_t(x * 7), uint8_t(y * 11), uint8_t(x ^ y));
+    dc.SelectPen({3, Rgb(0, 0, 223)});
+    dc.MoveTo(2, 2);
+    dc.LineTo(30, 17);
     return s;
 }
 
-void ExpectSamePixels(const Decoded& d, const Surface& s, int w, int h)
+void ExpectSamePixels(const Decoded& d, const Bitmap& s, int w, int h)
 {
     ASSERT_EQ(d.width, w);
     ASSERT_EQ(d.height, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = &d.rgb[(size_t(y) * w + x) * 3];
-            ASSERT_EQ(Pixel(p[0], p[1], p[2]), s.PixelAt(x, y)) << x << "," << y;
+            ASSERT_EQ(Rgb(p[0], p[1], p[2]), s.PixelAt(x, y)) << x << "," << y;
         }
 }
 
 TEST(Png, RoundTripsEveryPixel)
 {
-    Surface s = Scene();
+    Bitmap s = Scene();
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(EncodePng(s, bytes));
     ExpectSamePixels(Decode(bytes), s, 37, 23);
@@ -97,28 +98,28 @@ TEST(Png, RoundTripsEveryPixel)
 }
 
 // Palette entries as pixels, in file order.
-std::vector<Pixel32> PaletteOf(const std::vector<uint8_t>& bytes)
+std::vector<Color> PaletteOf(const std::vector<uint8_t>& bytes)
 {
-    std::vector<Pixel32> colours;
+    std::vector<Color> colours;
     for (size_t at = 8; at + 12 <= bytes.size();) {
         size_t length = (size_t(bytes[at]) << 24) | (size_t(bytes[at + 1]) << 16) |
                         (size_t(bytes[at + 2]) << 8) | bytes[at + 3];
         if (std::string(bytes.begin() + ptrdiff_t(at) + 4, bytes.begin() + ptrdiff_t(at) + 8) == "PLTE")
             for (size_t k = 0; k + 2 < length; k += 3)
-                colours.push_back(Pixel(bytes[at + 8 + k], bytes[at + 9 + k], bytes[at + 10 + k]));
+                colours.push_back(Rgb(bytes[at + 8 + k], bytes[at + 9 + k], bytes[at + 10 + k]));
         at += 12 + length;
     }
     return colours;
 }
 
-// A surface of exactly `colours` distinct colours, each first met left to
+// A bitmap of exactly `colours` distinct colours, each first met left to
 // right on the top rows, then repeated over the rest out of order.
-Surface ManyColours(int colours, int width, int height)
+Bitmap ManyColours(int colours, int width, int height)
 {
-    Surface s(width, height);
+    Bitmap s(width, height);
     for (int i = 0; i < width * height; ++i) {
         const int c = i < colours ? i : (i * 7919) % colours;
-        s.Bits()[i] = Pixel(uint8_t(c), uint8_t(c >> 8), uint8_t(255 - c));
+        s.Bits()[i] = Rgb(uint8_t(c), uint8_t(c >> 8), uint8_t(255 - c));
     }
     return s;
 }
@@ -126,15 +127,16 @@ Surface ManyColours(int colours, int width, int height)
 TEST(Png, FewColoursMakeAPaletteImageInFirstSeenOrder)
 {
     // White, then a curve, text greys and black over it: the plot's kind of picture.
-    Surface s(300, 120);
-    s.SelectPen({2, Rgb(223, 0, 0)});
-    s.MoveTo(10, 100);
-    s.LineTo(290, 20);
-    s.SelectPen({1, Rgb(0, 0, 0)});
-    s.MoveTo(0, 110);
-    s.LineTo(300, 110);
-    s.SelectFont(CreateFont(u"Arial", 16, 500));
-    s.TextOut(20, 5, u"3.00V Минуты");
+    Bitmap s(300, 120);
+    Painter dc(s);
+    dc.SelectPen({2, Rgb(223, 0, 0)});
+    dc.MoveTo(10, 100);
+    dc.LineTo(290, 20);
+    dc.SelectPen({1, Rgb(0, 0, 0)});
+    dc.MoveTo(0, 110);
+    dc.LineTo(300, 110);
+    dc.SelectFont(CreateFont(u"Arial", 16, 500));
+    dc.TextOut(20, 5, u"3.00V Минуты");
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(EncodePng(s, bytes));
     ExpectSamePixels(Decode(bytes), s, 300, 120);
@@ -142,7 +144,7 @@ TEST(Png, FewColoursMakeAPaletteImageInFirstSeenOrder)
     EXPECT_EQ(bytes[25], 3);  // colour type palette
     EXPECT_EQ(Chunks(bytes), (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
 
-    std::vector<Pixel32> seen;
+    std::vector<Color> seen;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 300; ++x)
             if (std::find(seen.begin(), seen.end(), s.PixelAt(x, y)) == seen.end()) seen.push_back(s.PixelAt(x, y));
@@ -165,7 +167,7 @@ TEST(Png, PaletteUpTo256ColoursThenRgb)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.colours << " colours in " << c.width << "x" << c.height);
-        Surface s = ManyColours(c.colours, c.width, c.height);
+        Bitmap s = ManyColours(c.colours, c.width, c.height);
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(EncodePng(s, bytes));
         EXPECT_EQ(bytes[25], c.colourType);
@@ -177,12 +179,13 @@ TEST(Png, PaletteUpTo256ColoursThenRgb)
 TEST(Png, BigPictureSpansSeveralDataChunks)
 {
     // Noise of 200 colours compresses badly: well over one data chunk.
-    Surface s(900, 700);
+    Bitmap s(900, 700);
+    Painter dc(s);
     uint32_t seed = 12345;
     for (int i = 0; i < 900 * 700; ++i) {
         seed = seed * 1103515245u + 12345u;
         const int c = int((seed >> 16) % 200);
-        s.Bits()[i] = Pixel(uint8_t(c), uint8_t(3 * c), 7);
+        s.Bits()[i] = Rgb(uint8_t(c), uint8_t(3 * c), 7);
     }
     std::vector<uint8_t> bytes, again;
     ASSERT_TRUE(EncodePng(s, bytes));
@@ -236,22 +239,22 @@ TEST(Png, PartsOfABigPictureMakeOnePicture)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Surface s(kWidth, kHeight);
+        Bitmap s(kWidth, kHeight);
         // A grid line and a curve through every row, as in a plot.
         for (int y = 0; y < kHeight; ++y) {
             s.Bits()[y * kWidth + 50] = kBlack;
-            s.Bits()[y * kWidth + 100 + y] = Pixel(223, 0, 0);
+            s.Bits()[y * kWidth + 100 + y] = Rgb(223, 0, 0);
         }
-        for (int i = 0; i < c.topColours; ++i) s.Bits()[(3 + i % 50) * kWidth + 300 + 7 * i] = Pixel(1, uint8_t(i), 2);
+        for (int i = 0; i < c.topColours; ++i) s.Bits()[(3 + i % 50) * kWidth + 300 + 7 * i] = Rgb(1, uint8_t(i), 2);
         for (int i = 0; i < c.bottomColours; ++i)
-            s.Bits()[(kHeight - 1 - i % 60) * kWidth + 200 + 5 * i] = Pixel(3, uint8_t(i), uint8_t(i >> 8));
+            s.Bits()[(kHeight - 1 - i % 60) * kWidth + 200 + 5 * i] = Rgb(3, uint8_t(i), uint8_t(i >> 8));
         std::vector<uint8_t> bytes, again;
         ASSERT_TRUE(EncodePng(s, bytes));
         EXPECT_EQ(bytes[25], c.colourType);
         ExpectSamePixels(Decode(bytes), s, kWidth, kHeight);
         ExpectSoundStream(bytes, size_t(kHeight) * (c.colourType == 3 ? kWidth + 1 : 3 * kWidth + 1));
         if (c.colourType == 3) {
-            std::vector<Pixel32> seen;
+            std::vector<Color> seen;
             for (int i = 0; i < kWidth * kHeight; ++i)
                 if (std::find(seen.begin(), seen.end(), s.Bits()[i]) == seen.end()) seen.push_back(s.Bits()[i]);
             EXPECT_EQ(PaletteOf(bytes), seen);
@@ -261,10 +264,10 @@ TEST(Png, PartsOfABigPictureMakeOnePicture)
     }
 }
 
-Surface TwoParts()
+Bitmap TwoParts()
 {
-    Surface s(1024, 520);  // two parts of palette lines
-    for (int y = 0; y < 520; ++y) s.Bits()[y * 1024 + 3 * y / 2] = Pixel(0, 0, 223);
+    Bitmap s(1024, 520);  // two parts of palette lines
+    for (int y = 0; y < 520; ++y) s.Bits()[y * 1024 + 3 * y / 2] = Rgb(0, 0, 223);
     return s;
 }
 
@@ -299,7 +302,7 @@ TEST(PngChild, EncodesWithoutThreads)
 {
     const char* out = std::getenv("LUMVEX_PNG_WITHOUT_THREADS");
     if (!out) GTEST_SKIP() << "run by Png.WithoutThreadsTheSameBytes";
-    const Surface s = TwoParts();
+    const Bitmap s = TwoParts();
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
     unsigned long pages = 0;
     ASSERT_TRUE(statm && std::fscanf(statm, "%lu", &pages) == 1);
@@ -320,17 +323,17 @@ TEST(PngChild, EncodesWithoutThreads)
 
 TEST(Png, RegionIsTheTopLeftPart)
 {
-    Surface s = Scene();
+    Bitmap s = Scene();
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(EncodePng(s, bytes, 20, 9));
     ExpectSamePixels(Decode(bytes), s, 20, 9);
-    ASSERT_TRUE(EncodePng(s, bytes, 500, -1));  // clamped to the surface
+    ASSERT_TRUE(EncodePng(s, bytes, 500, -1));  // clamped to the bitmap
     ExpectSamePixels(Decode(bytes), s, 37, 23);
     EXPECT_FALSE(EncodePng(s, bytes, 0, 5));
     EXPECT_TRUE(bytes.empty());
-    EXPECT_FALSE(EncodePng(Surface(0, 0), bytes));
-    // The same in a palette image: rows of the part, not of the surface.
-    const Surface few = ManyColours(12, 30, 8);
+    EXPECT_FALSE(EncodePng(Bitmap(0, 0), bytes));
+    // The same in a palette image: rows of the part, not of the bitmap.
+    const Bitmap few = ManyColours(12, 30, 8);
     ASSERT_TRUE(EncodePng(few, bytes, 7, 5));
     EXPECT_EQ(bytes[25], 3);
     ExpectSamePixels(Decode(bytes), few, 7, 5);
@@ -353,7 +356,8 @@ TEST(Png, SamePixelsSameBytesInFileAndMemory)
     EXPECT_FALSE(temp.good()) << "the temporary file is renamed away";
 
     // Overwrites an older picture whole.
-    Surface other(3, 3);
+    Bitmap other(3, 3);
+    Painter otherDc(other);
     ASSERT_TRUE(WritePng(other, path.c_str()));
     std::ifstream again(path, std::ios::binary);
     std::vector<uint8_t> replaced((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());

@@ -9,17 +9,17 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 
 namespace lumvex::canvas {
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-constexpr Pixel32 kRed = Pixel(223, 0, 0);
+constexpr Color kRed = Rgb(223, 0, 0);
 
-// The surface as rows of '#' (not white) and '.' (white).
-std::string Art(const Surface& s)
+// The bitmap as rows of '#' (not white) and '.' (white).
+std::string Art(const Bitmap& s)
 {
     std::string out;
     for (int y = 0; y < s.Height(); ++y) {
@@ -30,7 +30,7 @@ std::string Art(const Surface& s)
 }
 
 // Device pixels that are not white, shifted back by (ox, oy).
-Pixels Lit(const Surface& s, int ox = 0, int oy = 0)
+Pixels Lit(const Bitmap& s, int ox = 0, int oy = 0)
 {
     Pixels lit;
     for (int y = 0; y < s.Height(); ++y)
@@ -39,22 +39,24 @@ Pixels Lit(const Surface& s, int ox = 0, int oy = 0)
     return lit;
 }
 
-// Draws one segment on a surface large enough to hold it whole, origin in the middle.
+// Draws one segment on a bitmap large enough to hold it whole, origin in the middle.
 Pixels Line(Point a, Point b, int width = 1, int half = 40)
 {
-    Surface s(2 * half + 1, 2 * half + 1);
-    s.SetViewportOrg(half, half);
-    s.SelectPen({width, Rgb(0, 0, 0)});
-    s.MoveTo(a.x, a.y);
-    s.LineTo(b.x, b.y);
+    Bitmap s(2 * half + 1, 2 * half + 1);
+    Painter dc(s);
+    dc.SetViewportOrg(half, half);
+    dc.SelectPen({width, Rgb(0, 0, 0)});
+    dc.MoveTo(a.x, a.y);
+    dc.LineTo(b.x, b.y);
     return Lit(s, half, half);
 }
 
 // --- fills ---------------------------------------------------------------
 
-TEST(SurfaceFill, NewSurfaceIsWhiteAndOutOfRangeReadsZero)
+TEST(BitmapFill, NewBitmapIsWhiteAndOutOfRangeReadsZero)
 {
-    Surface s(3, 2);
+    Bitmap s(3, 2);
+    Painter dc(s);
     EXPECT_EQ(s.Width(), 3);
     EXPECT_EQ(s.Height(), 2);
     EXPECT_EQ(s.Stride(), 3);
@@ -65,38 +67,41 @@ TEST(SurfaceFill, NewSurfaceIsWhiteAndOutOfRangeReadsZero)
     EXPECT_EQ(s.PixelAt(0, 2), 0u);
 }
 
-TEST(SurfaceFill, EmptySurfaceTakesEveryCallAndDrawsNothing)
+TEST(BitmapFill, EmptyBitmapTakesEveryCallAndDrawsNothing)
 {
     for (auto [w, h] : {std::pair{0, 0}, std::pair{5, 0}, std::pair{0, 5}, std::pair{-3, -3}}) {
-        Surface s(w, h);
+        Bitmap s(w, h);
+        Painter dc(s);
         EXPECT_EQ(s.Width() * s.Height(), 0);
-        s.PatBlt(-5, -5, 10, 10);
-        s.FillRect(-5, -5, 10, 10, kRed);
+        dc.PatBlt(-5, -5, 10, 10);
+        dc.FillRect(-5, -5, 10, 10, kRed);
         for (int width : {1, 3, 30}) {
-            s.SelectPen({width, Rgb(0, 0, 0)});
-            s.MoveTo(-5, -5);
-            s.LineTo(5, 5);
-            s.LineTo(5, 5);
+            dc.SelectPen({width, Rgb(0, 0, 0)});
+            dc.MoveTo(-5, -5);
+            dc.LineTo(5, 5);
+            dc.LineTo(5, 5);
         }
-        Surface src(4, 4);
-        s.BitBlt(0, 0, 4, 4, src, 0, 0);
-        src.BitBlt(0, 0, 4, 4, s, 0, 0);
+        Bitmap src(4, 4);
+        Painter srcDc(src);
+        dc.BitBlt(0, 0, 4, 4, src, 0, 0);
+        srcDc.BitBlt(0, 0, 4, 4, s, 0, 0);
         EXPECT_EQ(Lit(src), Pixels{});
     }
 }
 
-TEST(SurfaceFill, ColourLayoutIsRedInBitsSixteenToTwentyThree)
+TEST(BitmapFill, ColourLayoutIsRedInBitsSixteenToTwentyThree)
 {
-    EXPECT_EQ(ToPixel(Rgb(0x12, 0x34, 0x56)), 0xFF123456u);
-    Surface s(2, 2);
-    s.SelectPen({1, Rgb(0x12, 0x34, 0x56)});
-    s.MoveTo(0, 1);
-    s.LineTo(2, 1);
+    EXPECT_EQ(Rgb(0x12, 0x34, 0x56), 0xFF123456u) << "one encoding in and out";
+    Bitmap s(2, 2);
+    Painter dc(s);
+    dc.SelectPen({1, Rgb(0x12, 0x34, 0x56)});
+    dc.MoveTo(0, 1);
+    dc.LineTo(2, 1);
     EXPECT_EQ(s.Bits()[1 * s.Stride() + 0], 0xFF123456u);
     EXPECT_EQ(s.Bits()[1 * s.Stride() + 1], 0xFF123456u);
 }
 
-TEST(SurfaceFill, FillRectHonoursOriginAndClips)
+TEST(BitmapFill, FillRectHonoursOriginAndClips)
 {
     struct Case {
         const char* name;
@@ -114,19 +119,21 @@ TEST(SurfaceFill, FillRectHonoursOriginAndClips)
         {"empty", {0, 0}, 1, 1, 0, 3, "....\n....\n....\n....\n"},
     };
     for (const Case& c : cases) {
-        Surface s(4, 4);
-        s.SetViewportOrg(c.origin.x, c.origin.y);
-        s.FillRect(c.x, c.y, c.w, c.h, kRed);
+        Bitmap s(4, 4);
+        Painter dc(s);
+        dc.SetViewportOrg(c.origin.x, c.origin.y);
+        dc.FillRect(c.x, c.y, c.w, c.h, kRed);
         EXPECT_EQ(Art(s), c.art) << c.name;
     }
 }
 
-TEST(SurfaceFill, PatBltFillsWithWhiteOverAnyColour)
+TEST(BitmapFill, PatBltFillsWithWhiteOverAnyColour)
 {
-    Surface s(4, 3);
-    s.FillRect(0, 0, 4, 3, kRed);
-    s.SetViewportOrg(1, 1);
-    s.PatBlt(-1, -1, 2, 5);  // device columns 0..1, all rows
+    Bitmap s(4, 3);
+    Painter dc(s);
+    dc.FillRect(0, 0, 4, 3, kRed);
+    dc.SetViewportOrg(1, 1);
+    dc.PatBlt(-1, -1, 2, 5);  // device columns 0..1, all rows
     EXPECT_EQ(Art(s), "..##\n..##\n..##\n");
     EXPECT_EQ(s.PixelAt(0, 2), kWhite);
     EXPECT_EQ(s.PixelAt(2, 2), kRed);
@@ -212,10 +219,11 @@ TEST(ThinLine, ClippedLineLightsTheSamePixelsAsTheWholeLine)
         if (i % 7 == 0) b.x = a.x;
         Pixels whole = Line(a, b, 1, 60);
         // A 13 x 9 window whose device (0, 0) is logical (-4, 3).
-        Surface small(13, 9);
-        small.SetViewportOrg(4, -3);
-        small.MoveTo(a.x, a.y);
-        small.LineTo(b.x, b.y);
+        Bitmap small(13, 9);
+        Painter smallDc(small);
+        smallDc.SetViewportOrg(4, -3);
+        smallDc.MoveTo(a.x, a.y);
+        smallDc.LineTo(b.x, b.y);
         Pixels want;
         for (auto [x, y] : whole)
             if (x >= -4 && x < 9 && y >= 3 && y < 12) want.insert({x, y});
@@ -225,34 +233,37 @@ TEST(ThinLine, ClippedLineLightsTheSamePixelsAsTheWholeLine)
 
 TEST(ThinLine, FarEndpointsAreClippedNotOverflowed)
 {
-    Surface s(16, 8);
-    s.MoveTo(INT_MIN, 5);
-    s.LineTo(INT_MAX, 5);
-    s.MoveTo(INT_MIN, INT_MIN);
-    s.LineTo(INT_MAX, INT_MAX);
+    Bitmap s(16, 8);
+    Painter dc(s);
+    dc.MoveTo(INT_MIN, 5);
+    dc.LineTo(INT_MAX, 5);
+    dc.MoveTo(INT_MIN, INT_MIN);
+    dc.LineTo(INT_MAX, INT_MAX);
     Pixels want;
     for (int x = 0; x < 16; ++x) want.insert({x, 5});
     for (int i = 0; i < 8; ++i) want.insert({i, i});
     EXPECT_EQ(Lit(s), want);
 
-    // Far away and off the surface: nothing.
-    Surface t(4, 4);
-    t.MoveTo(-2000000000, 10);
-    t.LineTo(2000000000, 10);
-    t.MoveTo(1 << 30, 1 << 30);
-    t.LineTo(1 << 29, 1 << 30);
+    // Far away and off the bitmap: nothing.
+    Bitmap t(4, 4);
+    Painter tDc(t);
+    tDc.MoveTo(-2000000000, 10);
+    tDc.LineTo(2000000000, 10);
+    tDc.MoveTo(1 << 30, 1 << 30);
+    tDc.LineTo(1 << 29, 1 << 30);
     EXPECT_EQ(Lit(t), Pixels{});
 }
 
 TEST(ThinLine, CurrentPositionFollowsTheLineAndOriginApplies)
 {
-    Surface s(6, 3);
-    s.SetViewportOrg(1, 1);
-    s.MoveTo(-1, -1);
-    EXPECT_EQ(s.CurrentPosition(), (Point{-1, -1}));
-    s.LineTo(2, -1);
-    s.LineTo(2, 1);
-    EXPECT_EQ(s.CurrentPosition(), (Point{2, 1}));
+    Bitmap s(6, 3);
+    Painter dc(s);
+    dc.SetViewportOrg(1, 1);
+    dc.MoveTo(-1, -1);
+    EXPECT_EQ(dc.CurrentPosition(), (Point{-1, -1}));
+    dc.LineTo(2, -1);
+    dc.LineTo(2, 1);
+    EXPECT_EQ(dc.CurrentPosition(), (Point{2, 1}));
     EXPECT_EQ(Art(s), "####..\n...#..\n......\n");
 }
 
@@ -264,7 +275,7 @@ TEST(WideLine, ShapesOfWidthsTwoAndThree)
         const char* name;
         int width;
         Point a, b;
-        const char* art;  // 9 x 5 surface, origin at device (2, 2)
+        const char* art;  // 9 x 5 bitmap, origin at device (2, 2)
     };
     const Case cases[] = {
         {"width 3 runs through pixel centres, round ends one pixel out", 3, {0, 0}, {4, 0},
@@ -317,13 +328,14 @@ TEST(WideLine, ShapesOfWidthsTwoAndThree)
          "..####...\n"},
     };
     for (const Case& c : cases) {
-        Surface s(9, 5);
-        s.SetViewportOrg(2, 2);
-        s.SelectPen({c.width, Rgb(0, 0, 223)});
-        s.MoveTo(c.a.x, c.a.y);
-        s.LineTo(c.b.x, c.b.y);
+        Bitmap s(9, 5);
+        Painter dc(s);
+        dc.SetViewportOrg(2, 2);
+        dc.SelectPen({c.width, Rgb(0, 0, 223)});
+        dc.MoveTo(c.a.x, c.a.y);
+        dc.LineTo(c.b.x, c.b.y);
         EXPECT_EQ(Art(s), c.art) << c.name;
-        EXPECT_EQ(s.CurrentPosition(), c.b) << c.name;
+        EXPECT_EQ(dc.CurrentPosition(), c.b) << c.name;
     }
 }
 
@@ -367,21 +379,23 @@ TEST(WideLine, ClippedEqualsWholeAndFarEndsAreSafe)
     for (int i = 0; i < 500; ++i) {
         Point a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)};
         Pixels whole = Line(a, b, 3, 35);
-        Surface small(7, 5);
-        small.SetViewportOrg(2, 1);
-        small.SelectPen({3, Rgb(0, 0, 0)});
-        small.MoveTo(a.x, a.y);
-        small.LineTo(b.x, b.y);
+        Bitmap small(7, 5);
+        Painter smallDc(small);
+        smallDc.SetViewportOrg(2, 1);
+        smallDc.SelectPen({3, Rgb(0, 0, 0)});
+        smallDc.MoveTo(a.x, a.y);
+        smallDc.LineTo(b.x, b.y);
         Pixels want;
         for (auto [x, y] : whole)
             if (x >= -2 && x < 5 && y >= -1 && y < 4) want.insert({x, y});
         ASSERT_EQ(Lit(small, 2, 1), want);
     }
 
-    Surface s(10, 6);
-    s.SelectPen({3, Rgb(0, 0, 0)});
-    s.MoveTo(INT_MIN, 2);
-    s.LineTo(INT_MAX, 2);
+    Bitmap s(10, 6);
+    Painter dc(s);
+    dc.SelectPen({3, Rgb(0, 0, 0)});
+    dc.MoveTo(INT_MIN, 2);
+    dc.LineTo(INT_MAX, 2);
     EXPECT_EQ(Art(s), "..........\n##########\n##########\n##########\n..........\n..........\n");
 }
 
@@ -389,10 +403,11 @@ TEST(WideLine, VeryWidePenOnAVeryLongSegment)
 {
     // w^2 |D|^2 overflows 64 bits here, so the strip's edge is found in floating
     // point; along y = x the lit pixels are those with |x - y| <= 200 * sqrt 2.
-    Surface s(600, 20);
-    s.SelectPen({400, Rgb(0, 0, 0)});
-    s.MoveTo(-1000000, -1000000);
-    s.LineTo(1000000, 1000000);
+    Bitmap s(600, 20);
+    Painter dc(s);
+    dc.SelectPen({400, Rgb(0, 0, 0)});
+    dc.MoveTo(-1000000, -1000000);
+    dc.LineTo(1000000, 1000000);
     Pixels want;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 600; ++x)
@@ -402,12 +417,13 @@ TEST(WideLine, VeryWidePenOnAVeryLongSegment)
 
 TEST(WideLine, PolylineJoinsAreRoundAndColourIsThePens)
 {
-    Surface s(8, 8);
-    s.SetViewportOrg(1, 1);
-    s.SelectPen({3, Rgb(223, 0, 0)});
-    s.MoveTo(0, 0);
-    s.LineTo(5, 0);
-    s.LineTo(5, 5);
+    Bitmap s(8, 8);
+    Painter dc(s);
+    dc.SetViewportOrg(1, 1);
+    dc.SelectPen({3, Rgb(223, 0, 0)});
+    dc.MoveTo(0, 0);
+    dc.LineTo(5, 0);
+    dc.LineTo(5, 5);
     EXPECT_EQ(Art(s),
               "########\n"
               "########\n"
@@ -422,26 +438,26 @@ TEST(WideLine, PolylineJoinsAreRoundAndColourIsThePens)
 
 // --- copies --------------------------------------------------------------
 
-Surface Numbered(int w, int h)
+Bitmap Numbered(int w, int h)
 {
-    Surface s(w, h);
+    Bitmap s(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) s.Bits()[y * w + x] = Pixel(uint8_t(x), uint8_t(y), 7);
+        for (int x = 0; x < w; ++x) s.Bits()[y * w + x] = Rgb(uint8_t(x), uint8_t(y), 7);
     return s;
 }
 
-TEST(BitBlt, SourceCornerIsInTheSourcesLogicalCoordinates)
+TEST(BitBlt, SourceCornerIsASourcePixelTargetCornerIsLogical)
 {
-    Surface src = Numbered(6, 5);
-    src.SetViewportOrg(2, 3);
-    Surface dst(4, 4);
-    dst.SetViewportOrg(1, 0);
-    // Source logical (-1, -2) is its pixel (1, 1); target logical (0, 1) is pixel (1, 1).
-    dst.BitBlt(0, 1, 2, 2, src, -1, -2);
-    EXPECT_EQ(dst.PixelAt(1, 1), Pixel(1, 1, 7));
-    EXPECT_EQ(dst.PixelAt(2, 1), Pixel(2, 1, 7));
-    EXPECT_EQ(dst.PixelAt(1, 2), Pixel(1, 2, 7));
-    EXPECT_EQ(dst.PixelAt(2, 2), Pixel(2, 2, 7));
+    const Bitmap src = Numbered(6, 5);
+    Bitmap dst(4, 4);
+    Painter dstDc(dst);
+    dstDc.SetViewportOrg(1, 0);
+    // Source pixel (1, 1); target logical (0, 1) is pixel (1, 1).
+    dstDc.BitBlt(0, 1, 2, 2, src, 1, 1);
+    EXPECT_EQ(dst.PixelAt(1, 1), Rgb(1, 1, 7));
+    EXPECT_EQ(dst.PixelAt(2, 1), Rgb(2, 1, 7));
+    EXPECT_EQ(dst.PixelAt(1, 2), Rgb(1, 2, 7));
+    EXPECT_EQ(dst.PixelAt(2, 2), Rgb(2, 2, 7));
     EXPECT_EQ(Art(dst), "....\n.##.\n.##.\n....\n");
 }
 
@@ -454,18 +470,19 @@ TEST(BitBlt, ClipsAtBothEnds)
         const char* art;
     };
     const Case cases[] = {
-        {"source starts left of its surface", 0, 0, 3, 2, -2, 0, {2, 0}, {0, 0},
+        {"source starts left of its bitmap", 0, 0, 3, 2, -2, 0, {2, 0}, {0, 0},
          "..#.\n..#.\n....\n"},
-        {"target starts above this surface", 1, -1, 2, 3, 0, 0, {1, 0}, {0, 1},
+        {"target starts above this bitmap", 1, -1, 2, 3, 0, 0, {1, 0}, {0, 1},
          ".##.\n.##.\n....\n"},
         {"source runs past its right edge", 0, 0, 9, 1, 4, 2, {0, 0}, {4, 2}, "#...\n....\n....\n"},
         {"target runs past its bottom edge", 3, 1, 5, 5, 0, 0, {3, 1}, {0, 0}, "....\n...#\n...#\n"},
         {"nothing overlaps", 0, 0, 2, 2, 5, 0, {-1, -1}, {0, 0}, "....\n....\n....\n"},
     };
-    Surface src = Numbered(5, 3);
+    const Bitmap src = Numbered(5, 3);
     for (const Case& c : cases) {
-        Surface dst(4, 3);
-        dst.BitBlt(c.x, c.y, c.w, c.h, src, c.sx, c.sy);
+        Bitmap dst(4, 3);
+        Painter dstDc(dst);
+        dstDc.BitBlt(c.x, c.y, c.w, c.h, src, c.sx, c.sy);
         EXPECT_EQ(Art(dst), c.art) << c.name;
         if (c.firstTarget.x >= 0) {
             EXPECT_EQ(dst.PixelAt(c.firstTarget.x, c.firstTarget.y),
@@ -475,12 +492,12 @@ TEST(BitBlt, ClipsAtBothEnds)
     }
 }
 
-TEST(BitBlt, OverlappingCopyWithinOneSurface)
+TEST(BitBlt, OverlappingCopyWithinOneBitmap)
 {
     for (int shift : {-2, -1, 1, 2}) {
-        Surface s = Numbered(7, 7);
-        Surface before = Numbered(7, 7);
-        s.BitBlt(2 + shift, 2 + shift, 3, 3, s, 2, 2);
+        Bitmap s = Numbered(7, 7);
+        const Bitmap before = Numbered(7, 7);
+        Painter(s).BitBlt(2 + shift, 2 + shift, 3, 3, s, 2, 2);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 3; ++x)
                 ASSERT_EQ(s.PixelAt(2 + shift + x, 2 + shift + y), before.PixelAt(2 + x, 2 + y))

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "canvas/surface.h"
+#include "canvas/painter.h"
 
 namespace lumvex::canvas {
 namespace {
 
-constexpr Pixel32 kBox = Pixel(200, 220, 255);
+constexpr Color kBox = Rgb(200, 220, 255);
 
 std::shared_ptr<const Font> Arial(int weight = 0)
 {
@@ -24,7 +24,7 @@ struct Box {
 };
 
 // Bounding box of the pixels that differ from `background`.
-Box Ink(const Surface& s, Pixel32 background)
+Box Ink(const Bitmap& s, Color background)
 {
     Box b;
     for (int y = 0; y < s.Height(); ++y)
@@ -54,11 +54,12 @@ TEST(Text, ExtentsAreTheHintedWidthsOfTheWindowsFont)
         {u"Нет загруженных графиков.", 182},
         {u"", 0},
     };
-    Surface s(1, 1);
-    s.SelectFont(font);
+    Bitmap s(1, 1);
+    Painter dc(s);
+    dc.SelectFont(font);
     for (const Case& c : cases) {
         EXPECT_EQ(font->Extent(c.text), (Size{c.width, 16}));
-        EXPECT_EQ(s.GetTextExtent(c.text), (Size{c.width, 16}));
+        EXPECT_EQ(dc.GetTextExtent(c.text), (Size{c.width, 16}));
     }
     // Widths add up glyph by glyph, without kerning.
     EXPECT_EQ(font->Extent(u"AV").cx, font->Extent(u"A").cx + font->Extent(u"V").cx);
@@ -99,11 +100,12 @@ TEST(Text, GlyphsSitOnTheBaselineInsideTheCell)
 {
     auto font = Arial();
     ASSERT_TRUE(font);
-    Surface s(120, 40);
-    s.SelectFont(font);
-    s.SetBkMode(BkMode::Transparent);
-    s.SetViewportOrg(5, 7);
-    s.TextOut(0, 3, u"3.00V");  // cell at device (5, 10), baseline after 13 rows
+    Bitmap s(120, 40);
+    Painter dc(s);
+    dc.SelectFont(font);
+    dc.SetBkMode(BkMode::Transparent);
+    dc.SetViewportOrg(5, 7);
+    dc.TextOut(0, 3, u"3.00V");  // cell at device (5, 10), baseline after 13 rows
     Box ink = Ink(s, kWhite);
     ASSERT_FALSE(ink.Empty());
     EXPECT_EQ(ink.bottom, 10 + 12);  // digits stand on the baseline
@@ -113,10 +115,11 @@ TEST(Text, GlyphsSitOnTheBaselineInsideTheCell)
     EXPECT_LE(ink.right, 5 + 37);  // "V" may overhang its advance by a pixel
 
     // "у" reaches below the baseline, but stays inside the 16-pixel cell.
-    Surface t(120, 40);
-    t.SelectFont(font);
-    t.SetBkMode(BkMode::Transparent);
-    t.TextOut(0, 10, u"Минуты");
+    Bitmap t(120, 40);
+    Painter tDc(t);
+    tDc.SelectFont(font);
+    tDc.SetBkMode(BkMode::Transparent);
+    tDc.TextOut(0, 10, u"Минуты");
     Box low = Ink(t, kWhite);
     EXPECT_GT(low.bottom, 10 + 12);
     EXPECT_LE(low.bottom, 10 + 15);
@@ -128,18 +131,19 @@ TEST(Text, OpaqueFillsTheCellBoxTransparentLeavesIt)
     auto font = Arial(500);
     ASSERT_TRUE(font);
     for (BkMode mode : {BkMode::Opaque, BkMode::Transparent}) {
-        Surface s(60, 30);
-        s.SelectFont(font);
-        s.SetBkMode(mode);
-        s.SetBkColor(Rgb(200, 220, 255));
-        s.SetViewportOrg(10, 20);
-        s.TextOut(-6, -15, u"3.00V");  // box: device x 4..40, y 5..20
-        Pixel32 expectBox = mode == BkMode::Opaque ? kBox : kWhite;
+        Bitmap s(60, 30);
+        Painter dc(s);
+        dc.SelectFont(font);
+        dc.SetBkMode(mode);
+        dc.SetBkColor(Rgb(200, 220, 255));
+        dc.SetViewportOrg(10, 20);
+        dc.TextOut(-6, -15, u"3.00V");  // box: device x 4..40, y 5..20
+        Color expectBox = mode == BkMode::Opaque ? kBox : kWhite;
         bool inked = false;
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 60; ++x) {
                 bool inBox = x >= 4 && x < 41 && y >= 5 && y < 21;
-                Pixel32 p = s.PixelAt(x, y);
+                Color p = s.PixelAt(x, y);
                 if (!inBox) {
                     // Only a glyph's overhang past its advance may stray out.
                     bool grey = ((p >> 16) & 0xFF) == (p & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF);
@@ -164,15 +168,16 @@ TEST(Text, BlendsOverWhatIsThere)
 {
     auto font = Arial();
     ASSERT_TRUE(font);
-    Surface s(60, 20);
-    s.FillRect(0, 0, 60, 20, Pixel(0, 0, 223));
-    s.SelectFont(font);
-    s.SetBkMode(BkMode::Transparent);
-    s.TextOut(2, 2, u"Минуты");
+    Bitmap s(60, 20);
+    Painter dc(s);
+    dc.FillRect(0, 0, 60, 20, Rgb(0, 0, 223));
+    dc.SelectFont(font);
+    dc.SetBkMode(BkMode::Transparent);
+    dc.TextOut(2, 2, u"Минуты");
     bool solid = false, partial = false;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 60; ++x) {
-            Pixel32 p = s.PixelAt(x, y);
+            Color p = s.PixelAt(x, y);
             ASSERT_EQ(p & 0xFFFF00u, 0u) << "black over blue stays blue-black";
             solid |= (p & 0xFF) == 0;
             partial |= (p & 0xFF) > 0 && (p & 0xFF) < 223;
@@ -186,24 +191,27 @@ TEST(Text, ClippedTextIsTheVisiblePartOfTheWholeText)
     auto font = Arial();
     ASSERT_TRUE(font);
     const std::u16string text = u"№ 12 Нет";
-    Surface whole(120, 60);
-    whole.SelectFont(font);
-    whole.TextOut(30, 25, text);
-    // The same text with the surface's edges cutting through it on every side.
+    Bitmap whole(120, 60);
+    Painter wholeDc(whole);
+    wholeDc.SelectFont(font);
+    wholeDc.TextOut(30, 25, text);
+    // The same text with the bitmap's edges cutting through it on every side.
     for (Point at : {Point{-7, -6}, Point{-30, 4}, Point{3, -9}, Point{-12, 0}}) {
-        Surface part(25, 12);
-        part.SelectFont(font);
-        part.TextOut(at.x, at.y, text);
+        Bitmap part(25, 12);
+        Painter partDc(part);
+        partDc.SelectFont(font);
+        partDc.TextOut(at.x, at.y, text);
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 25; ++x)
                 ASSERT_EQ(part.PixelAt(x, y), whole.PixelAt(x - at.x + 30, y - at.y + 25))
                     << at.x << "," << at.y << " pixel " << x << "," << y;
     }
     // Far away: nothing, and no crash.
-    Surface s(10, 10);
-    s.SelectFont(font);
-    s.TextOut(-2000000000, 0, text);
-    s.TextOut(0, 2000000000, text);
+    Bitmap s(10, 10);
+    Painter dc(s);
+    dc.SelectFont(font);
+    dc.TextOut(-2000000000, 0, text);
+    dc.TextOut(0, 2000000000, text);
     EXPECT_TRUE(Ink(s, kWhite).Empty());
 }
 
@@ -218,23 +226,25 @@ TEST(Text, MissingGlyphsShowTheFacesBox)
     EXPECT_GT(font->Extent(u"№").cx, 0);
     EXPECT_NE(font->Extent(u"№").cx, notdef);
 
-    Surface s(30, 20);
-    s.SelectFont(font);
-    s.TextOut(0, 0, u"\uE000");
+    Bitmap s(30, 20);
+    Painter dc(s);
+    dc.SelectFont(font);
+    dc.TextOut(0, 0, u"\uE000");
     EXPECT_FALSE(Ink(s, kWhite).Empty());
 }
 
 TEST(Text, NoFontNoText)
 {
-    Surface s(20, 20);
-    EXPECT_EQ(s.GetTextExtent(u"abc"), (Size{0, 0}));
-    s.SetBkColor(Rgb(0, 0, 0));
-    s.TextOut(0, 0, u"abc");
+    Bitmap s(20, 20);
+    Painter dc(s);
+    EXPECT_EQ(dc.GetTextExtent(u"abc"), (Size{0, 0}));
+    dc.SetBkColor(Rgb(0, 0, 0));
+    dc.TextOut(0, 0, u"abc");
     EXPECT_TRUE(Ink(s, kWhite).Empty());
 }
 
 // FNV-1a over the pixels.
-uint64_t Hash(const Surface& s)
+uint64_t Hash(const Bitmap& s)
 {
     uint64_t h = 1469598103934665603ull;
     for (int i = 0; i < s.Width() * s.Height(); ++i) {
@@ -248,16 +258,17 @@ uint64_t Hash(const Surface& s)
 // mismatch look at the dumped picture; if it is right, take the new hash.
 TEST(Text, GoldenRendering)
 {
-    Surface s(200, 60);
-    s.SelectFont(Arial(0));
-    s.SetBkMode(BkMode::Transparent);
-    s.TextOut(4, 2, u"Нет загруженных графиков.");
-    s.SelectFont(Arial(500));
-    s.SetBkMode(BkMode::Opaque);
-    s.SetBkColor(Rgb(255, 255, 160));
-    s.TextOut(4, 22, u"3.00V 0.167 Минуты");
-    s.SelectFont(Arial(700));
-    s.TextOut(4, 40, u"№ 5 Часы");
+    Bitmap s(200, 60);
+    Painter dc(s);
+    dc.SelectFont(Arial(0));
+    dc.SetBkMode(BkMode::Transparent);
+    dc.TextOut(4, 2, u"Нет загруженных графиков.");
+    dc.SelectFont(Arial(500));
+    dc.SetBkMode(BkMode::Opaque);
+    dc.SetBkColor(Rgb(255, 255, 160));
+    dc.TextOut(4, 22, u"3.00V 0.167 Минуты");
+    dc.SelectFont(Arial(700));
+    dc.TextOut(4, 40, u"№ 5 Часы");
     std::string png = std::string(LUMVEX_TEST_OUTPUT_DIR) + "/text_golden.png";
     WritePng(s, png.c_str());
     char got[32];

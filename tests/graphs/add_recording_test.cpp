@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
+#include "graphs/graph_store.h"
 #include "reader_test_util.h"
+#include "res/messages.h"
 #include "recordings.h"
 
 namespace lumvex::test {
@@ -48,7 +51,7 @@ std::u16string TableLines(int n)
 // times[0], a write past times[29999] in lastIndex.
 TEST(SlotBounds, KeyedKeepsTheFirst30000Points)
 {
-    const Loaded l = Read(Le(KeyedLines(kMaxPoints + 5, 100), true));
+    const Loaded l = Read(Utf16Le(KeyedLines(kMaxPoints + 5, 100), true));
     EXPECT_EQ(l.result.status, LoadStatus::Truncated);
     EXPECT_TRUE(l.result.Added());
     EXPECT_EQ(l.slot->lastIndex, kMaxPoints - 1);
@@ -61,7 +64,7 @@ TEST(SlotBounds, KeyedKeepsTheFirst30000Points)
 TEST(SlotBounds, KeyedFullSlotWithTrailingRepeatsIsComplete)
 {
     // 30000 kept points, then lines that repeat the last value: nothing is lost.
-    const Loaded l = Read(Le(KeyedLines(kMaxPoints) + u"U_90000=2\r\nU_90001=2,0\r\n", true));
+    const Loaded l = Read(Utf16Le(KeyedLines(kMaxPoints) + u"U_90000=2\r\nU_90001=2,0\r\n", true));
     EXPECT_EQ(l.result.status, LoadStatus::Loaded);
     EXPECT_EQ(l.slot->lastIndex, kMaxPoints - 1);
     EXPECT_EQ(l.slot->times[0], 0);
@@ -70,18 +73,18 @@ TEST(SlotBounds, KeyedFullSlotWithTrailingRepeatsIsComplete)
 
 TEST(SlotBounds, KeyedFullSlotThenNewValueIsCut)
 {
-    const Loaded l = Read(Le(KeyedLines(kMaxPoints) + u"U_90000=2\r\nU_90001=7\r\n", true));
+    const Loaded l = Read(Utf16Le(KeyedLines(kMaxPoints) + u"U_90000=2\r\nU_90001=7\r\n", true));
     EXPECT_EQ(l.result.status, LoadStatus::Truncated);
     EXPECT_EQ(l.slot->times[kMaxPoints - 1], kMaxPoints - 1);
 }
 
 TEST(SlotBounds, TableKeepsTheFirst30000Lines)
 {
-    const Loaded exact = Read(Le(TableLines(kMaxPoints), true));
+    const Loaded exact = Read(Utf16Le(TableLines(kMaxPoints), true));
     EXPECT_EQ(exact.result.status, LoadStatus::Loaded);
     EXPECT_EQ(exact.slot->lastIndex, kMaxPoints - 1);
 
-    const Loaded over = Read(Le(TableLines(kMaxPoints + 1), true));
+    const Loaded over = Read(Utf16Le(TableLines(kMaxPoints + 1), true));
     EXPECT_EQ(over.result.status, LoadStatus::Truncated);
     EXPECT_EQ(over.slot->lastIndex, kMaxPoints - 1);
     EXPECT_EQ(over.slot->times[0], 0);
@@ -94,7 +97,7 @@ TEST(SlotBounds, TableKeepsTheFirst30000Lines)
 // end without walking the rest of the file.
 TEST(HugeFiles, LengthAbove4GiBIsNotCut)
 {
-    const auto text = Le(KeyedLines(kMaxPoints + 100), true);
+    const auto text = Utf16Le(KeyedLines(kMaxPoints + 100), true);
     FakeSource source((uint64_t{1} << 32) + 1001, [&text](uint64_t at) { return at < text.size() ? text[at] : 'x'; });
     const Loaded l = Read(source);
     EXPECT_EQ(l.result.status, LoadStatus::Truncated);
@@ -104,7 +107,7 @@ TEST(HugeFiles, LengthAbove4GiBIsNotCut)
 
 TEST(HugeFiles, TableAbove2GiBEndsAtItsStopLine)
 {
-    const auto text = Le(TableLines(10) + u"конец\r\n", true);
+    const auto text = Utf16Le(TableLines(10) + u"конец\r\n", true);
     FakeSource source((uint64_t{1} << 31) + 3, [&text](uint64_t at) { return at < text.size() ? text[at] : 0; });
     const Loaded l = Read(source);
     EXPECT_EQ(l.result.status, LoadStatus::Loaded);
@@ -116,7 +119,7 @@ TEST(HugeFiles, TableAbove2GiBEndsAtItsStopLine)
 // points stay, and not even a megabyte of the file is read.
 TEST(HugeFiles, SparseFileIsCutAtItsFirstLongLine)
 {
-    const auto text = Le(u"U_0=4,1\r\nU_60=4,0\r\n", true);
+    const auto text = Utf16Le(u"U_0=4,1\r\nU_60=4,0\r\n", true);
     FakeSource source(uint64_t{16} << 30, [&text](uint64_t at) { return at < text.size() ? text[at] : 0; });
     const Loaded l = Read(source);
     EXPECT_EQ(l.result.status, LoadStatus::LineTooLong);
@@ -128,7 +131,7 @@ TEST(HugeFiles, SparseFileIsCutAtItsFirstLongLine)
 // past the end is bounded work, here over a 16 GiB rest of empty lines.
 TEST(HugeFiles, LookPastTheDataIsBounded)
 {
-    const auto text = Le(u"Секунды\r\n0\t1\t\r\n", true);
+    const auto text = Utf16Le(u"Секунды\r\n0\t1\t\r\n", true);
     const uint64_t length = uint64_t{16} << 30;
     FakeSource source(length, [&text, length](uint64_t at) -> uint8_t {
         if (at < text.size())
@@ -174,69 +177,66 @@ TEST(Progress, ReportsBytesReadOfTheLength)
     EXPECT_GT(reported.back(), bytes.size() / 2);
 }
 
-struct Window {
-    GraphSlots graphs;
-    int32_t count = 0;
-    int32_t resolution = kThousandths;
-};
+// The store is ~900 KB: keep it off the stack.
+using Window = GraphStore;
 
-// Two graphs on show (one in hundredths, window unit 100) with known content.
+// Two graphs on show (one in hundredths, shown in hundredths) with known content.
 std::unique_ptr<Window> TwoGraphsOnShow()
 {
     auto w = std::make_unique<Window>();
-    const auto a = Le(u"U_0=4,2\r\nU_60=4,1\r\n", true);
-    const auto b = Le(u"Секунды\r\n0\t48,5\t\r\n60\t47,25\t\r\n", true);
+    const auto a = Utf16Le(u"U_0=4,2\r\nU_60=4,1\r\n", true);
+    const auto b = Utf16Le(u"Секунды\r\n0\t48,5\t\r\n60\t47,25\t\r\n", true);
     MemorySource sa(a), sb(b);
-    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sa, u"a.raz").status, LoadStatus::Loaded);
-    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sb, u"b.zar").status, LoadStatus::Loaded);
-    EXPECT_EQ(w->count, 2);
-    EXPECT_EQ(w->resolution, kHundredths);
+    EXPECT_EQ(w->Add(sa, u"a.raz").status, LoadStatus::Loaded);
+    EXPECT_EQ(w->Add(sb, u"b.zar").status, LoadStatus::Loaded);
+    EXPECT_EQ(w->Count(), 2);
+    EXPECT_EQ(w->Unit(), kHundredths);
     return w;
 }
 
 void ExpectUnchanged(const Window& before, const Window& after)
 {
-    EXPECT_EQ(after.count, before.count);
-    EXPECT_EQ(after.resolution, before.resolution);
-    for (int s = 0; s < before.count; ++s)
-        EXPECT_TRUE(SameRecord(before.graphs[s], after.graphs[s])) << "slot " << s + 1;
+    EXPECT_EQ(after.Count(), before.Count());
+    EXPECT_EQ(after.Unit(), before.Unit());
+    for (int s = 0; s < before.Count(); ++s)
+        EXPECT_TRUE(SameRecord(before.Slots()[s], after.Slots()[s])) << "slot " << s + 1;
 }
 
 TEST(AddRecording, CompletedLoadCommitsSlotNameCountAndUnit)
 {
     auto w = TwoGraphsOnShow();
-    EXPECT_EQ(w->graphs[0].name, u"a.raz");
-    EXPECT_EQ(w->graphs[0].valueResolution, kThousandths);
-    EXPECT_EQ(Points(w->graphs[1]), (std::vector<Point>{{0, 4850}, {60, 4725}}));
-    EXPECT_EQ(w->graphs[1].valueResolution, kHundredths);
+    EXPECT_EQ(w->Slots()[0].name, u"a.raz");
+    EXPECT_EQ(w->Slots()[0].valueResolution, kThousandths);
+    EXPECT_EQ(Points(w->Slots()[1]), (std::vector<Point>{{0, 4850}, {60, 4725}}));
+    EXPECT_EQ(w->Slots()[1].valueResolution, kHundredths);
 
     // A thousandths load after a hundredths one: each slot keeps its own unit,
-    // the window takes the last load's, and the view shows the coarser one.
-    const auto c = Le(u"U_0=3,7\r\n", true);
+    // and the store shows the coarser one.
+    const auto c = Utf16Le(u"U_0=3,7\r\n", true);
     MemorySource sc(c);
-    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, sc, u"c.raz").status, LoadStatus::Loaded);
-    EXPECT_EQ(w->count, 3);
-    EXPECT_EQ(w->resolution, kThousandths);
-    EXPECT_EQ(w->graphs[2].valueResolution, kThousandths);
-    EXPECT_EQ(DisplayResolution(w->graphs, w->count, w->resolution), kHundredths);
-    EXPECT_EQ(ValueInUnit(w->graphs[2].values[0], w->graphs[2].valueResolution, kHundredths), 370);
+    EXPECT_EQ(w->Add(sc, u"c.raz").status, LoadStatus::Loaded);
+    EXPECT_EQ(w->Count(), 3);
+    EXPECT_EQ(w->Slots()[2].valueResolution, kThousandths);
+    EXPECT_EQ(w->Unit(), kHundredths);
+    EXPECT_EQ(ValueInUnit(w->Slots()[2].values[0], w->Slots()[2].valueResolution, kHundredths), 370);
 }
 
 TEST(AddRecording, CutFileIsAddedAndSaysSo)
 {
     auto w = TwoGraphsOnShow();
-    const auto big = Le(TableLines(kMaxPoints + 1), true);
+    const auto big = Utf16Le(TableLines(kMaxPoints + 1), true);
     MemorySource s(big);
-    const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, s, u"big.zar");
+    const LoadResult r = w->Add(s, u"big.zar");
     EXPECT_EQ(r.status, LoadStatus::Truncated);
-    EXPECT_EQ(w->count, 3);
-    EXPECT_EQ(w->graphs[2].lastIndex, kMaxPoints - 1);
-    EXPECT_EQ(w->resolution, kThousandths);
+    EXPECT_EQ(w->Count(), 3);
+    EXPECT_EQ(w->Slots()[2].lastIndex, kMaxPoints - 1);
+    EXPECT_EQ(w->Slots()[2].valueResolution, kThousandths);
+    EXPECT_EQ(w->Unit(), kHundredths);
 }
 
 TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
 {
-    const auto keyed = Le(KeyedLines(50000), true);
+    const auto keyed = Utf16Le(KeyedLines(50000), true);
     const struct {
         const char* what;
         LoadStatus status;
@@ -244,7 +244,7 @@ TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
     } cases[] = {
         {"no known layout", LoadStatus::UnknownLayout,
          [] {
-             static const auto bytes = Le(u"время\tнапряжение\r\n0\t50\t\r\n", true);
+             static const auto bytes = Utf16Le(u"время\tнапряжение\r\n0\t50\t\r\n", true);
              return std::make_unique<MemorySource>(bytes);
          }},
         {"head unreadable", LoadStatus::ReadFailed,
@@ -273,11 +273,11 @@ TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
         auto w = TwoGraphsOnShow();
         auto before = std::make_unique<Window>(*w);
         auto source = c.make();
-        const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, *source, u"x.raz");
+        const LoadResult r = w->Add(*source, u"x.raz");
         EXPECT_EQ(r.status, c.status);
         EXPECT_FALSE(r.Added());
         ExpectUnchanged(*before, *w);
-        EXPECT_EQ(MessageFor(r.status)->caption, u"Ошибка!");
+        EXPECT_EQ(res::MessageFor(r.status)->caption, u"Ошибка!");
     }
 }
 
@@ -285,7 +285,7 @@ TEST(AddRecording, FailuresLeaveTheWindowAsItWas)
 // nothing and changes nothing, even though the free slot was half written.
 TEST(AddRecording, CancelledLoadLeavesTheWindowAsItWas)
 {
-    const auto bytes = Le(KeyedLines(20000), true);
+    const auto bytes = Utf16Le(KeyedLines(20000), true);
     int reports = 0;
     {
         MemorySource source(bytes);
@@ -299,12 +299,12 @@ TEST(AddRecording, CancelledLoadLeavesTheWindowAsItWas)
         auto before = std::make_unique<Window>(*w);
         MemorySource source(bytes);
         int seen = 0;
-        const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, source, u"x.raz",
+        const LoadResult r = w->Add(source, u"x.raz",
                                           [&](uint64_t, uint64_t) { return ++seen < cancelAt; });
         EXPECT_EQ(r.status, LoadStatus::Cancelled);
         EXPECT_EQ(seen, cancelAt);
         EXPECT_FALSE(r.Added());
-        EXPECT_FALSE(MessageFor(r.status).has_value());
+        EXPECT_FALSE(res::MessageFor(r.status).has_value());
         ExpectUnchanged(*before, *w);
     }
 }
@@ -312,13 +312,21 @@ TEST(AddRecording, CancelledLoadLeavesTheWindowAsItWas)
 TEST(AddRecording, FullStoreTouchesNothing)
 {
     auto w = TwoGraphsOnShow();
-    w->count = kSlotCount;
+    const auto bytes = Utf16Le(u"U_0=1\r\n", true);
+    for (int n = 3; n <= kSlotCount; ++n) {
+        MemorySource more(bytes);
+        ASSERT_EQ(w->Add(more, u"more.raz").status, LoadStatus::Loaded);
+    }
+    ASSERT_TRUE(w->Full());
     auto before = std::make_unique<Window>(*w);
-    const auto bytes = Le(u"U_0=1\r\n", true);
     FakeSource source = Over(bytes);
-    const LoadResult r = AddRecording(w->graphs, w->count, w->resolution, source, u"sixth.raz");
-    EXPECT_EQ(r.status, LoadStatus::OpenFailed);
+    const LoadResult r = w->Add(source, u"sixth.raz");
+    EXPECT_EQ(r.status, LoadStatus::StoreFull);
+    EXPECT_FALSE(r.Added());
     EXPECT_EQ(source.calls, 0);
+    ExpectUnchanged(*before, *w);
+    // Not even opened by its name.
+    EXPECT_EQ(w->AddFile("/nonexistent/lumvex/sixth.raz").status, LoadStatus::StoreFull);
     ExpectUnchanged(*before, *w);
 }
 
@@ -346,20 +354,20 @@ protected:
 
 TEST_F(FileOnDisk, LoadsByFullPathAndNamesByFileName)
 {
-    const auto path = Write("run1.raz", Le(u"U_0=12,345\r\nU_10=12,344\r\n", true));
+    const auto path = Write("run1.raz", Utf16Le(u"U_0=12,345\r\nU_10=12,344\r\n", true));
     auto w = std::make_unique<Window>();
-    const LoadResult r = AddRecordingFile(w->graphs, w->count, w->resolution, path);
+    const LoadResult r = w->AddFile(path);
     EXPECT_EQ(r.status, LoadStatus::Loaded);
-    EXPECT_EQ(w->count, 1);
-    EXPECT_EQ(w->graphs[0].name, u"run1.raz");
-    EXPECT_EQ(Points(w->graphs[0]), (std::vector<Point>{{0, 12345}, {10, 12344}}));
+    EXPECT_EQ(w->Count(), 1);
+    EXPECT_EQ(w->Slots()[0].name, u"run1.raz");
+    EXPECT_EQ(Points(w->Slots()[0]), (std::vector<Point>{{0, 12345}, {10, 12344}}));
 }
 
 // Only a regular file opens, by the name given or through a link to it; the
 // kind of anything else is told without opening it, so nothing blocks.
 TEST_F(FileOnDisk, OnlyRegularFilesOpen)
 {
-    const auto file = Write("run.raz", Le(u"U_0=4,2\r\n", true));
+    const auto file = Write("run.raz", Utf16Le(u"U_0=4,2\r\n", true));
     const auto fifo = dir_ / "fifo.raz";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_symlink("loop-b.raz", dir_ / "loop-a.raz");
@@ -385,8 +393,8 @@ TEST_F(FileOnDisk, OnlyRegularFilesOpen)
         // On its own thread, so that a blocking open fails the test instead of hanging it.
         auto load = std::async(std::launch::async, [&c] {
             auto w = std::make_unique<Window>();
-            const LoadResult r = AddRecordingFile(w->graphs, w->count, w->resolution, c.path);
-            return std::make_pair(r.status, w->count);
+            const LoadResult r = w->AddFile(c.path);
+            return std::make_pair(r.status, w->Count());
         });
         if (load.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             ADD_FAILURE() << "the open blocked";
@@ -404,16 +412,16 @@ TEST_F(FileOnDisk, OnlyRegularFilesOpen)
 // its two points and says that a line was too long.
 TEST_F(FileOnDisk, SparseSixteenGiBFileIsCut)
 {
-    const auto path = Write("sparse.raz", Le(u"U_0=4,1\r\nU_60=4,0\r\n", true));
+    const auto path = Write("sparse.raz", Utf16Le(u"U_0=4,1\r\nU_60=4,0\r\n", true));
     std::error_code ec;
     std::filesystem::resize_file(path, uint64_t{16} << 30, ec);
     if (ec)
         GTEST_SKIP() << "no sparse file here: " << ec.message();
     auto w = std::make_unique<Window>();
-    const LoadResult r = AddRecordingFile(w->graphs, w->count, w->resolution, path);
+    const LoadResult r = w->AddFile(path);
     EXPECT_EQ(r.status, LoadStatus::LineTooLong);
-    EXPECT_EQ(w->count, 1);
-    EXPECT_EQ(Points(w->graphs[0]), (std::vector<Point>{{0, 4100}, {60, 4000}}));
+    EXPECT_EQ(w->Count(), 1);
+    EXPECT_EQ(Points(w->Slots()[0]), (std::vector<Point>{{0, 4100}, {60, 4000}}));
 }
 
 // Names are bytes: the file opens by the bytes given, and the legend shows
@@ -439,24 +447,24 @@ TEST_F(FileOnDisk, NamesAreBytesAndTheLegendNeverFails)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto path = Write(c.name, Le(u"U_0=4,2\r\n", true));
-        EXPECT_EQ(LegendName(path), c.legend);
+        const auto path = Write(c.name, Utf16Le(u"U_0=4,2\r\n", true));
+        EXPECT_EQ(FileNameText(path), c.legend);
         auto w = std::make_unique<Window>();
-        EXPECT_EQ(AddRecordingFile(w->graphs, w->count, w->resolution, path).status, LoadStatus::Loaded);
-        EXPECT_EQ(w->graphs[0].name, c.legend);
+        EXPECT_EQ(w->AddFile(path).status, LoadStatus::Loaded);
+        EXPECT_EQ(w->Slots()[0].name, c.legend);
     }
-    EXPECT_EQ(LegendName("/\xFF/folder/a.raz"), u"a.raz");
+    EXPECT_EQ(FileNameText("/\xFF/folder/a.raz"), u"a.raz");
 }
 
 TEST_F(FileOnDisk, MissingFileAndFolderDoNotOpen)
 {
     auto w = std::make_unique<Window>();
-    EXPECT_EQ(AddRecordingFile(w->graphs, w->count, w->resolution, dir_ / "none.raz").status,
+    EXPECT_EQ(w->AddFile(dir_ / "none.raz").status,
               LoadStatus::OpenFailed);
     FileSource folder(dir_);
     EXPECT_FALSE(folder.IsOpen());
-    EXPECT_EQ(AddRecording(w->graphs, w->count, w->resolution, folder, u"x").status, LoadStatus::OpenFailed);
-    EXPECT_EQ(w->count, 0);
+    EXPECT_EQ(w->Add(folder, u"x").status, LoadStatus::OpenFailed);
+    EXPECT_EQ(w->Count(), 0);
 }
 
 TEST_F(FileOnDisk, FileSourceReadsAtOffsets)

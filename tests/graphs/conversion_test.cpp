@@ -108,6 +108,10 @@ TEST(StoredValue, ScalesTruncatesAndClamps)
         {0.0, 10, 0},       {-0.000001, 10, 0}, {-0.5, 10, 0},      {-1e300, 100, 0},    {65.535, 10, 65535},
         {65.536, 10, 65535}, {70.0, 10, 65535}, {655.35, 100, 65535}, {700.0, 100, 65535}, {kInf, 10, 65535},
         {-kInf, 100, 0},    {nan, 10, 0},
+        // Fractions of half a unit and more are cut, never rounded up: a logger's
+        // "4,1236" is 4123 mV, and 48.126 V is 4812 hundredths.
+        {4.1236, 10, 4123}, {4.1235, 10, 4123}, {4.1299, 10, 4129}, {48.126, 100, 4812}, {48.1299, 100, 4812},
+        {0.0005, 10, 0},    {65.5349, 10, 65534},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StoredValue(c.volts, c.unit), c.stored) << c.volts << " in " << c.unit;
@@ -138,9 +142,9 @@ TEST_F(CommaLocale, ConversionsIgnoreTheProcessLocale)
     EXPECT_EQ(ConvertValueWithComma(u"4,123"), 4.123);
     EXPECT_EQ(ConvertTime(u"1 234"), 1);
 
-    const Loaded keyed = Read(Le(u"U_0=4,123\r\nU_1=4.122\r\n", true));
+    const Loaded keyed = Read(Utf16Le(u"U_0=4,123\r\nU_1=4.122\r\n", true));
     EXPECT_EQ(Points(*keyed.slot), (std::vector<Point>{{0, 4123}, {1, 4122}}));
-    const Loaded table = Read(Le(u"Секунды\r\n0\t48.5\t\r\n", true));
+    const Loaded table = Read(Utf16Le(u"Секунды\r\n0\t48.5\t\r\n", true));
     EXPECT_EQ(table.result.valueResolution, kHundredths);
     EXPECT_EQ(Points(*table.slot), (std::vector<Point>{{0, 4850}}));
 }

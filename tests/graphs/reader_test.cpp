@@ -25,7 +25,7 @@ struct Case {
 
 std::u16string Spaces(size_t n) { return std::u16string(n, u' '); }
 
-// Each fixture is UTF-16LE text built by Le(); "bom" cases start with FF FE.
+// Each fixture is UTF-16LE text built by Utf16Le(); "bom" cases start with FF FE.
 std::vector<Case> Cases()
 {
     const LoadStatus ok = LoadStatus::Loaded;
@@ -35,87 +35,91 @@ std::vector<Case> Cases()
     // Padding: a prefix of n units, longest.substr(n + 2) and CR LF make a line of exactly the bound.
     const std::u16string longest(kMaxLineUnits - 2, u'7');
     std::u16string nuls(kMaxLineUnits, u'\0');
-    std::vector<uint8_t> oddTail = Le(u"U_0=1\r\nU_1=2", true);
+    std::vector<uint8_t> oddTail = Utf16Le(u"U_0=1\r\nU_1=2", true);
     oddTail.push_back('3');  // a lone byte: with its missing half it would read as "3"
-    std::vector<uint8_t> oddAfterLf = Le(u"U_0=1\r\n", true);
+    std::vector<uint8_t> oddAfterLf = Utf16Le(u"U_0=1\r\n", true);
     oddAfterLf.push_back('U');
-    std::vector<uint8_t> nulInside = Le(u"U_1", true);
+    std::vector<uint8_t> nulInside = Utf16Le(u"U_1", true);
     nulInside.insert(nulInside.end(), {0, 0});  // one NUL unit between "U_1" and "0=4,2"
-    auto rest = Le(u"0=4,2\r\n");
+    auto rest = Utf16Le(u"0=4,2\r\n");
     nulInside.insert(nulInside.end(), rest.begin(), rest.end());
 
     return {
         // The worked example: repeats of a stored value are not kept, the empty line ends the data.
-        {"keyed worked example", Le(u"U_0=12,345\r\nU_10=12,345\r\nU_20=12,3451\r\nU_30=12,344\r\n\r\n", true), ok, K,
+        {"keyed worked example", Utf16Le(u"U_0=12,345\r\nU_10=12,345\r\nU_20=12,3451\r\nU_30=12,344\r\n\r\n", true), ok, K,
          10, {{0, 12345}, {30, 12344}}},
-        {"keyed 1, 2, 2: the last line adds nothing", Le(u"U_0=1\r\nU_10=2\r\nU_20=2\r\n", true), ok, K, 10,
+        {"keyed 1, 2, 2: the last line adds nothing", Utf16Le(u"U_0=1\r\nU_10=2\r\nU_20=2\r\n", true), ok, K, 10,
          {{0, 1000}, {10, 2000}}},
-        {"keep rule compares stored values, not texts", Le(u"U_0=1,0001\r\nU_5=1,0002\r\nU_9=1,001\r\n", true), ok,
+        {"keep rule compares stored values, not texts", Utf16Le(u"U_0=1,0001\r\nU_5=1,0002\r\nU_9=1,001\r\n", true), ok,
          K, 10, {{0, 1000}, {9, 1001}}},
-        {"a repeat run keeps its first line's time", Le(u"U_0=1\r\nU_1=2\r\nU_2=2\r\nU_3=2\r\nU_4=3\r\n", true), ok, K,
+        {"a repeat run keeps its first line's time", Utf16Le(u"U_0=1\r\nU_1=2\r\nU_2=2\r\nU_3=2\r\nU_4=3\r\n", true), ok, K,
          10, {{0, 1000}, {1, 2000}, {4, 3000}}},
-        {"keyed line without equals: time 0, value 0, reading goes on", Le(u"U_0=1\r\nU_12\r\nU_20=3\r\n", true), ok,
+        {"keyed line without equals: time 0, value 0, reading goes on", Utf16Le(u"U_0=1\r\nU_12\r\nU_20=3\r\n", true), ok,
          K, 10, {{0, 1000}, {0, 0}, {20, 3000}}},
-        {"keyed line without underscore ends the data", Le(u"U_0=1\r\nX=2\r\nU_20=3\r\n", true), left, K, 10,
+        {"keyed line without underscore ends the data", Utf16Le(u"U_0=1\r\nX=2\r\nU_20=3\r\n", true), left, K, 10,
          {{0, 1000}}},
-        {"equals before the underscore: empty time text", Le(u"U_0=1\r\nA=5_7\r\n", true), ok, K, 10,
+        {"equals before the underscore: empty time text", Utf16Le(u"U_0=1\r\nA=5_7\r\n", true), ok, K, 10,
          {{0, 1000}, {0, 5000}}},
-        {"time text 12,5 is 12 s; only the value's comma is a point", Le(u"U_12,5=1,5\r\n", true), ok, K, 10,
+        {"time text 12,5 is 12 s; only the value's comma is a point", Utf16Le(u"U_12,5=1,5\r\n", true), ok, K, 10,
          {{12, 1500}}},
-        {"spaces around both texts", Le(u"U_ 5 =  4,2 \r\n", true), ok, K, 10, {{5, 4200}}},
-        {"text before the marker on its line is ignored", Le(u"Запись: U_5=3,3\r\n", true), ok, K, 10, {{5, 3300}}},
-        {"last line without LF", Le(u"U_0=1\r\nU_7=2,5", true), ok, K, 10, {{0, 1000}, {7, 2500}}},
-        {"last line ends in CR alone", Le(u"U_0=1\r\nU_7=2,5\r", true), ok, K, 10, {{0, 1000}, {7, 2500}}},
+        {"spaces around both texts", Utf16Le(u"U_ 5 =  4,2 \r\n", true), ok, K, 10, {{5, 4200}}},
+        {"text before the marker on its line is ignored", Utf16Le(u"Запись: U_5=3,3\r\n", true), ok, K, 10, {{5, 3300}}},
+        {"last line without LF", Utf16Le(u"U_0=1\r\nU_7=2,5", true), ok, K, 10, {{0, 1000}, {7, 2500}}},
+        {"last line ends in CR alone", Utf16Le(u"U_0=1\r\nU_7=2,5\r", true), ok, K, 10, {{0, 1000}, {7, 2500}}},
         {"a NUL unit inside a line is dropped", nulInside, ok, K, 10, {{10, 4200}}},
-        {"keyed file without BOM begins with U_", Le(u"U_0=12,345\r\nU_5=12,3\r\n"), ok, K, 10,
+        {"keyed file without BOM begins with U_", Utf16Le(u"U_0=12,345\r\nU_5=12,3\r\n"), ok, K, 10,
          {{0, 12345}, {5, 12300}}},
         // "U_" at the very first unit is keyed only while the head has no table marker.
-        {"U_ first and a table marker later: a table", Le(u"U_0=1\r\nСекунды\t\r\n"), ok, T, 10, {}},
-        {"table header beginning with U_ without BOM", Le(u"U_запись Секунды\tВ\t\r\n0\t4,2\t\r\n5\t4,1\t\r\n"), ok,
+        {"U_ first and a table marker later: a table", Utf16Le(u"U_0=1\r\nСекунды\t\r\n"), ok, T, 10, {}},
+        {"table header beginning with U_ without BOM", Utf16Le(u"U_запись Секунды\tВ\t\r\n0\t4,2\t\r\n5\t4,1\t\r\n"), ok,
          T, 10, {{0, 4200}, {5, 4100}}},
-        {"table header holding U_ is read as keyed", Le(u"Секунды U_\tB\r\n0\t4,2\t\r\n", true), ok, K, 10,
+        {"table header holding U_ is read as keyed", Utf16Le(u"Секунды U_\tB\r\n0\t4,2\t\r\n", true), ok, K, 10,
          {{0, 0}}},
-        {"U_ split by the head's end is not a marker", Le(Spaces(998) + u"U_0=1\r\n", true), unknown, U, 10, {}},
-        {"marker after 1000 units is not found", Le(Spaces(1000) + u"U_0=1\r\n", true), unknown, U, 10, {}},
-        {"marker after a NUL in the head is not found", Le(std::u16string(u"x\0U_0=1\r\n", 9), true), unknown, U, 10,
+        {"U_ split by the head's end is not a marker", Utf16Le(Spaces(998) + u"U_0=1\r\n", true), unknown, U, 10, {}},
+        {"marker after 1000 units is not found", Utf16Le(Spaces(1000) + u"U_0=1\r\n", true), unknown, U, 10, {}},
+        {"marker after a NUL in the head is not found", Utf16Le(std::u16string(u"x\0U_0=1\r\n", 9), true), unknown, U, 10,
          {}},
-        {"marker ending on the head's last unit is found", Le(Spaces(997) + u"U_0=1\r\n", true), ok, K, 10,
+        {"marker ending on the head's last unit is found", Utf16Le(Spaces(997) + u"U_0=1\r\n", true), ok, K, 10,
          {{0, 1000}}},
-        {"no marker at all", Le(u"0\t1\t\r\n", true), unknown, U, 10, {}},
+        {"no marker at all", Utf16Le(u"0\t1\t\r\n", true), unknown, U, 10, {}},
         {"empty file", {}, unknown, U, 10, {}},
         {"one byte", {0x55}, unknown, U, 10, {}},
         {"big-endian file has no marker", {0xFE, 0xFF, 0, 'U', 0, '_', 0, '1', 0, '=', 0, '2'}, unknown, U, 10, {}},
 
-        {"table: every line is a point", Le(u"Секунды\tВ\t\r\n0\t5\t\r\n10\t5\t\r\n20\t5\t\r\n", true), ok, T, 10,
+        {"table: every line is a point", Utf16Le(u"Секунды\tВ\t\r\n0\t5\t\r\n10\t5\t\r\n20\t5\t\r\n", true), ok, T, 10,
          {{0, 5000}, {10, 5000}, {20, 5000}}},
-        {"table: a single TAB gives an empty value", Le(u"Секунды\r\n120\t12,345\r\n", true), ok, T, 10, {{120, 0}}},
-        {"table: value between first and last TAB", Le(u"Секунды\r\n0\t12,5\t3\t\r\n", true), ok, T, 10,
+        {"table: a single TAB gives an empty value", Utf16Le(u"Секунды\r\n120\t12,345\r\n", true), ok, T, 10, {{120, 0}}},
+        {"table: value between first and last TAB", Utf16Le(u"Секунды\r\n0\t12,5\t3\t\r\n", true), ok, T, 10,
          {{0, 12500}}},
         {"table: header from a marker in mid-line, spaces around the time",
-         Le(u"Запись\r\nвремя, Секунды\tнапряжение\r\n 7 \t3,7\t\r\n", true), ok, T, 10, {{7, 3700}}},
-        {"table: a line without TAB ends the data", Le(u"Секунды\r\n1\t2\t\r\nконец\r\n3\t4\t\r\n"), left, T, 10,
+         Utf16Le(u"Запись\r\nвремя, Секунды\tнапряжение\r\n 7 \t3,7\t\r\n", true), ok, T, 10, {{7, 3700}}},
+        {"table: a line without TAB ends the data", Utf16Le(u"Секунды\r\n1\t2\t\r\nконец\r\n3\t4\t\r\n"), left, T, 10,
          {{1, 2000}}},
-        {"table: header then end of file", Le(u"Секунды\tВ\r\n", true), ok, T, 10, {}},
-        {"table: header without LF at the end", Le(u"Секунды", true), ok, T, 10, {}},
-        {"table: header then an empty line", Le(u"Секунды\r\n\r\n1\t2\t\r\n", true), left, T, 10, {}},
-        {"table marker at index 0", Le(u"Секунды\r\n1\t2\t\r\n"), ok, T, 10, {{1, 2000}}},
+        {"table: header then end of file", Utf16Le(u"Секунды\tВ\r\n", true), ok, T, 10, {}},
+        {"table: header without LF at the end", Utf16Le(u"Секунды", true), ok, T, 10, {}},
+        {"table: header then an empty line", Utf16Le(u"Секунды\r\n\r\n1\t2\t\r\n", true), left, T, 10, {}},
+        {"table marker at index 0", Utf16Le(u"Секунды\r\n1\t2\t\r\n"), ok, T, 10, {{1, 2000}}},
 
-        {"first value exactly 20 stays in thousandths", Le(u"U_0=20\r\nU_1=21\r\n", true), ok, K, 10,
+        {"first value exactly 20 stays in thousandths", Utf16Le(u"U_0=20\r\nU_1=21\r\n", true), ok, K, 10,
          {{0, 20000}, {1, 21000}}},
-        {"first value 20,001 switches to hundredths", Le(u"U_0=20,001\r\nU_1=10,03\r\n", true), ok, K, 100,
+        {"first value 20,001 switches to hundredths", Utf16Le(u"U_0=20,001\r\nU_1=10,03\r\n", true), ok, K, 100,
          {{0, 2000}, {1, 1003}}},
-        {"only the first line decides the unit", Le(u"U_0=19\r\nU_1=25\r\n", true), ok, K, 10,
+        {"only the first line decides the unit", Utf16Le(u"U_0=19\r\nU_1=25\r\n", true), ok, K, 10,
          {{0, 19000}, {1, 25000}}},
-        {"table unit from its first line", Le(u"Секунды\r\n0\t48,12\t\r\n5\t48,2\t\r\n", true), ok, T, 100,
+        {"table unit from its first line", Utf16Le(u"Секунды\r\n0\t48,12\t\r\n5\t48,2\t\r\n", true), ok, T, 100,
          {{0, 4812}, {5, 4820}}},
-        {"1,005 and 1,001 are exact", Le(u"U_0=1,005\r\nU_1=1,001\r\n", true), ok, K, 10, {{0, 1005}, {1, 1001}}},
+        {"1,005 and 1,001 are exact", Utf16Le(u"U_0=1,005\r\nU_1=1,001\r\n", true), ok, K, 10, {{0, 1005}, {1, 1001}}},
+        {"digits below the unit are cut, not rounded", Utf16Le(u"U_0=4,1236\r\nU_1=4,1229\r\n", true), ok, K, 10,
+         {{0, 4123}, {1, 4122}}},
+        {"hundredths are cut too", Utf16Le(u"Секунды\r\n0\t48,126\t\r\n5\t48,5\t\r\n", true), ok, T, 100,
+         {{0, 4812}, {5, 4850}}},
 
         // Out of range clamps instead of wrapping (-1.5 V would wrap to 64036, 70 V to 4464).
-        {"negative and too high clamp", Le(u"U_0=-1,5\r\nU_1=70\r\nU_2=65,535\r\n", true), ok, K, 10,
+        {"negative and too high clamp", Utf16Le(u"U_0=-1,5\r\nU_1=70\r\nU_2=65,535\r\n", true), ok, K, 10,
          {{0, 0}, {1, 65535}}},
-        {"too high in hundredths clamps", Le(u"U_0=700\r\nU_1=655,35\r\nU_2=0\r\n", true), ok, K, 100,
+        {"too high in hundredths clamps", Utf16Le(u"U_0=700\r\nU_1=655,35\r\nU_2=0\r\n", true), ok, K, 100,
          {{0, 65535}, {2, 0}}},
-        {"infinity and NaN clamp", Le(u"U_0=inf\r\nU_1=nan\r\nU_2=-infinity\r\nU_3=1e999\r\n", true), ok, K, 100,
+        {"infinity and NaN clamp", Utf16Le(u"U_0=inf\r\nU_1=nan\r\nU_2=-infinity\r\nU_3=1e999\r\n", true), ok, K, 100,
          {{0, 65535}, {1, 0}, {3, 65535}}},
 
         // A lone last byte is no code unit: "U_1=2" stays 2 V.
@@ -124,33 +128,33 @@ std::vector<Case> Cases()
 
         // After the line that ends the data, the rest is looked at: lines the
         // layout would have read as points are reported, anything else is not.
-        {"keyed: points after an empty line", Le(u"U_0=1\r\n\r\nU_60=2\r\n", true), left, K, 10, {{0, 1000}}},
-        {"keyed: a second block after a comment", Le(u"U_0=1\r\nцикл 2\r\n\r\nU_0=3\r\n", true), left, K, 10,
+        {"keyed: points after an empty line", Utf16Le(u"U_0=1\r\n\r\nU_60=2\r\n", true), left, K, 10, {{0, 1000}}},
+        {"keyed: a second block after a comment", Utf16Le(u"U_0=1\r\nцикл 2\r\n\r\nU_0=3\r\n", true), left, K, 10,
          {{0, 1000}}},
-        {"keyed: text without underscore after the data", Le(u"U_0=1\r\n\r\nКонец записи.\r\nВсего 1\r\n", true), ok,
+        {"keyed: text without underscore after the data", Utf16Le(u"U_0=1\r\n\r\nКонец записи.\r\nВсего 1\r\n", true), ok,
          K, 10, {{0, 1000}}},
-        {"keyed: only empty lines after the data", Le(u"U_0=1\r\n\r\n\r\n", true), ok, K, 10, {{0, 1000}}},
-        {"table: rows after an empty line", Le(u"Секунды\r\n0\t1\t\r\n\r\n60\t2\t\r\n", true), left, T, 10,
+        {"keyed: only empty lines after the data", Utf16Le(u"U_0=1\r\n\r\n\r\n", true), ok, K, 10, {{0, 1000}}},
+        {"table: rows after an empty line", Utf16Le(u"Секунды\r\n0\t1\t\r\n\r\n60\t2\t\r\n", true), left, T, 10,
          {{0, 1000}}},
-        {"table: text without TAB after the data", Le(u"Секунды\r\n0\t1\t\r\nитог: 1 точка\r\n\r\n", true), ok, T,
+        {"table: text without TAB after the data", Utf16Le(u"Секунды\r\n0\t1\t\r\nитог: 1 точка\r\n\r\n", true), ok, T,
          10, {{0, 1000}}},
-        {"table: a stop on the last line", Le(u"Секунды\r\n0\t1\t\r\nконец", true), ok, T, 10, {{0, 1000}}},
+        {"table: a stop on the last line", Utf16Le(u"Секунды\r\n0\t1\t\r\nконец", true), ok, T, 10, {{0, 1000}}},
 
         // Lines are bounded, every unit counted: a longer line ends the read
         // and the points before it stay.
-        {"keyed: a line of exactly the bound is read", Le(u"U_0=1\r\nU_1=2," + longest.substr(6) + u"\r\nU_2=3\r\n", true),
+        {"keyed: a line of exactly the bound is read", Utf16Le(u"U_0=1\r\nU_1=2," + longest.substr(6) + u"\r\nU_2=3\r\n", true),
          ok, K, 10, {{0, 1000}, {1, 2777}, {2, 3000}}},
-        {"keyed: one unit more ends the read", Le(u"U_0=1\r\nU_1=2," + longest.substr(5) + u"\r\nU_2=3\r\n", true),
+        {"keyed: one unit more ends the read", Utf16Le(u"U_0=1\r\nU_1=2," + longest.substr(5) + u"\r\nU_2=3\r\n", true),
          tooLong, K, 10, {{0, 1000}}},
-        {"keyed: NUL units count toward the bound", Le(u"U_0=1\r\nU_1=2" + nuls + u"\r\nU_2=3\r\n", true), tooLong,
+        {"keyed: NUL units count toward the bound", Utf16Le(u"U_0=1\r\nU_1=2" + nuls + u"\r\nU_2=3\r\n", true), tooLong,
          K, 10, {{0, 1000}}},
-        {"keyed: an overlong first line leaves no point", Le(u"U_0=1" + longest + u"\r\n", true), tooLong, K, 10, {}},
-        {"keyed: a last line of the bound without LF", Le(u"U_0=1\r\nU_1=2," + longest.substr(4), true), ok, K, 10,
+        {"keyed: an overlong first line leaves no point", Utf16Le(u"U_0=1" + longest + u"\r\n", true), tooLong, K, 10, {}},
+        {"keyed: a last line of the bound without LF", Utf16Le(u"U_0=1\r\nU_1=2," + longest.substr(4), true), ok, K, 10,
          {{0, 1000}, {1, 2777}}},
         {"table: a row whose TAB lies past the bound",
-         Le(u"Секунды\r\n0\t1\t\r\n60" + std::u16string(kMaxLineUnits, u' ') + u"\t2\t\r\n120\t3\t\r\n", true), tooLong,
+         Utf16Le(u"Секунды\r\n0\t1\t\r\n60" + std::u16string(kMaxLineUnits, u' ') + u"\t2\t\r\n120\t3\t\r\n", true), tooLong,
          T, 10, {{0, 1000}}},
-        {"table: an overlong header", Le(u"Секунды" + std::u16string(kMaxLineUnits, u'x') + u"\r\n0\t1\t\r\n", true),
+        {"table: an overlong header", Utf16Le(u"Секунды" + std::u16string(kMaxLineUnits, u'x') + u"\r\n0\t1\t\r\n", true),
          tooLong, T, 10, {}},
     };
 }
@@ -192,7 +196,7 @@ TEST(ReaderFixtures, ShortReadsChangeNothing)
 
 TEST(ReaderFixtures, KeyedLastIndexAndLineCount)
 {
-    const Loaded l = Read(Le(u"U_0=12,345\r\nU_10=12,345\r\nU_20=12,3451\r\nU_30=12,344\r\n\r\n", true));
+    const Loaded l = Read(Utf16Le(u"U_0=12,345\r\nU_10=12,345\r\nU_20=12,3451\r\nU_30=12,344\r\n\r\n", true));
     EXPECT_EQ(l.slot->lastIndex, 1);
     EXPECT_EQ(l.result.dataLines, 4);
 }
@@ -214,8 +218,8 @@ TEST(ReaderFixtures, LoggersKeyedLinesReadAsAnyOtherLine)
             SCOPED_TRACE(std::string(t.begin(), t.end()) + "=" + std::string(v.begin(), v.end()));
             for (const std::u16string& end : {std::u16string(u"\r\n"), std::u16string(u"\n"), std::u16string()}) {
                 // The second line keeps the file going past the first; without a line end it is the last.
-                const Loaded plain = Read(Le(u"U_" + t + u"=" + v + u"\r\nU_" + t + u"=3,5" + end, true));
-                const Loaded spaced = Read(Le(u"U_" + t + u"= " + v + u" \r\nU_" + t + u"= 3,5 " + end, true));
+                const Loaded plain = Read(Utf16Le(u"U_" + t + u"=" + v + u"\r\nU_" + t + u"=3,5" + end, true));
+                const Loaded spaced = Read(Utf16Le(u"U_" + t + u"= " + v + u" \r\nU_" + t + u"= 3,5 " + end, true));
                 EXPECT_EQ(plain.result.status, spaced.result.status);
                 EXPECT_EQ(plain.result.valueResolution, spaced.result.valueResolution);
                 EXPECT_EQ(plain.result.dataLines, spaced.result.dataLines);
@@ -226,7 +230,7 @@ TEST(ReaderFixtures, LoggersKeyedLinesReadAsAnyOtherLine)
 
 TEST(ReaderFixtures, EmptyLoadStillHasUnitAndNoPoint)
 {
-    const Loaded l = Read(Le(u"Секунды\r\n", true));
+    const Loaded l = Read(Utf16Le(u"Секунды\r\n", true));
     EXPECT_EQ(l.result.status, LoadStatus::Loaded);
     EXPECT_EQ(l.slot->lastIndex, -1);
     EXPECT_EQ(l.slot->valueResolution, kThousandths);
@@ -240,9 +244,9 @@ TEST(ReaderFixtures, ShortFileAfterLongOneUsesItsOwnContent)
     for (int i = 0; i < 500; ++i)
         longText += u"U_" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"=4,1" +
                     std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\r\n";
-    const auto longFile = Le(longText, true);
-    const auto noMarker = Le(u"0\t1\t\r\n", true);
-    const auto table = Le(u"Секунды\r\n3\t2\t\r\n", true);
+    const auto longFile = Utf16Le(longText, true);
+    const auto noMarker = Utf16Le(u"0\t1\t\r\n", true);
+    const auto table = Utf16Le(u"Секунды\r\n3\t2\t\r\n", true);
 
     auto slot = std::make_unique<GraphRecord>();
     MemorySource a(longFile), b(noMarker), c(table);
@@ -251,41 +255,6 @@ TEST(ReaderFixtures, ShortFileAfterLongOneUsesItsOwnContent)
     const LoadResult r = ReadRecording(c, *slot);
     EXPECT_EQ(r.layout, RecordingLayout::Table);
     EXPECT_EQ(Points(*slot), (std::vector<Point>{{3, 2000}}));
-}
-
-TEST(ReaderMessages, TextsAndCaptions)
-{
-    EXPECT_FALSE(MessageFor(LoadStatus::Loaded).has_value());
-    EXPECT_FALSE(MessageFor(LoadStatus::Cancelled).has_value());
-    const auto open = MessageFor(LoadStatus::OpenFailed);
-    ASSERT_TRUE(open.has_value());
-    EXPECT_EQ(open->text, u"Не удалось открыть файл.");
-    EXPECT_EQ(open->caption, u"Ошибка!");
-    EXPECT_EQ(MessageFor(LoadStatus::Truncated)->caption, u"Внимание!");
-    EXPECT_NE(MessageFor(LoadStatus::Truncated)->text.find(u"30000"), std::u16string_view::npos);
-    // A graph is on show and the file held more: each says what was left out.
-    const struct {
-        LoadStatus status;
-        std::u16string_view text;
-    } warnings[] = {
-        {LoadStatus::Truncated, u"Файл содержит более 30000 точек.\nПоказаны первые 30000."},
-        {LoadStatus::LineTooLong, u"Файл содержит слишком длинную строку.\nПоказаны точки до этой строки."},
-        {LoadStatus::DataLeftUnread,
-         u"После пустой или нераспознанной строки в файле есть ещё точки.\nПоказаны точки до этой строки."},
-    };
-    for (const auto& w : warnings) {
-        const auto m = MessageFor(w.status);
-        ASSERT_TRUE(m.has_value());
-        EXPECT_TRUE(IsLoaded(w.status));
-        EXPECT_EQ(m->text, w.text);
-        EXPECT_EQ(m->caption, u"Внимание!");
-    }
-    for (LoadStatus s : {LoadStatus::ReadFailed, LoadStatus::UnknownLayout}) {
-        const auto m = MessageFor(s);
-        ASSERT_TRUE(m.has_value());
-        EXPECT_EQ(m->caption, u"Ошибка!");
-        EXPECT_NE(m->text.find(u"График не загружен."), std::u16string_view::npos);
-    }
 }
 
 }  // namespace

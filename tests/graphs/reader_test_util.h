@@ -10,23 +10,11 @@
 #include <vector>
 
 #include "graphs/recording_reader.h"
+#include "tests/common/recordings.h"
 
 namespace lumvex::test {
 
-// UTF-16LE bytes of `text`; `bom` puts U+FEFF first.
-inline std::vector<uint8_t> Le(std::u16string_view text, bool bom = false)
-{
-    std::vector<uint8_t> out;
-    if (bom) {
-        out.push_back(0xFF);
-        out.push_back(0xFE);
-    }
-    for (char16_t c : text) {
-        out.push_back(static_cast<uint8_t>(c & 0xFF));
-        out.push_back(static_cast<uint8_t>(c >> 8));
-    }
-    return out;
-}
+using testing::Utf16Le;
 
 using Point = std::pair<int32_t, uint16_t>;  // (seconds, stored value)
 

@@ -24,6 +24,12 @@ pids+=("$(pgrep -n -x Xvfb -P $$ || true)")
 export DISPLAY=:$display
 openbox >/dev/null 2>&1 &
 pids+=($!)
+# A window mapped before the window manager is up stays unmanaged, and
+# activating it later fails: wait until openbox announces itself.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
 
 xdg-open "$file" >"$scratch/xdg-open.log" 2>&1 &
 opener=$!

@@ -46,11 +46,11 @@ public:
     void OnShared() { log.push_back("derived shared"); }
     void OnPaint()
     {
-        canvas::Surface& s = PaintSurface();
-        sawOrigin = s.ViewportOrg();
-        sawPixel = s.PixelAt(0, 0);
-        s.FillRect(0, 0, 1, 1, canvas::Pixel(1, 2, 3));
-        s.SetViewportOrg(7, 7);  // the next paint must not inherit this
+        canvas::Painter& dc = PaintDC();
+        sawOrigin = dc.ViewportOrg();
+        sawPixel = dc.Target().PixelAt(0, 0);
+        dc.FillRect(0, 0, 1, 1, canvas::Rgb(1, 2, 3));
+        dc.SetViewportOrg(7, 7);  // the next paint must not inherit this
         ++paints;
     }
     void OnDown(uint32_t flags, canvas::Point p)
@@ -68,7 +68,7 @@ public:
         Invalidate(false);
     }
     canvas::Point sawOrigin{-1, -1};
-    canvas::Pixel32 sawPixel = 0;
+    canvas::Color sawPixel = 0;
     int paints = 0;
 };
 
@@ -152,7 +152,7 @@ TEST_F(PlatformTest, EachPaintStartsFromAFreshStateAndEraseFillsTheBackground)
     w.Invalidate(false);
     w.PumpPaints();
     EXPECT_EQ(dlg.sawOrigin, (canvas::Point{0, 0}));
-    EXPECT_EQ(dlg.sawPixel, canvas::Pixel(1, 2, 3));
+    EXPECT_EQ(dlg.sawPixel, canvas::Rgb(1, 2, 3));
     // Requests add up until the paint: one erase among them is enough.
     w.Invalidate(false);
     w.Invalidate(true);
@@ -170,10 +170,11 @@ public:
     const MessageMap* GetMessageMap() const override;
     void OnPaint()
     {
-        canvas::Surface& s = PaintSurface();
-        sizes.push_back({s.Width(), s.Height()});
+        canvas::Painter& dc = PaintDC();
+        sizes.push_back({dc.Target().Width(), dc.Target().Height()});
         MoveWindow(10, 0, width, 19 + height, true);
-        s.FillRect(0, 0, s.Width(), s.Height(), canvas::Pixel(9, 9, 9));  // the old surface is still alive
+        // The old pixels are still alive.
+        dc.FillRect(0, 0, dc.Target().Width(), dc.Target().Height(), canvas::Rgb(9, 9, 9));
     }
     int width = 300;
     int height = 80;
@@ -197,7 +198,7 @@ TEST_F(PlatformTest, AMoveDuringPaintResizesAfterItAndRepaints)
     EXPECT_EQ(dlg.sizes.back(), (canvas::Size{300, 80}));
     EXPECT_EQ(w.Client().Width(), 300);
     EXPECT_EQ(w.Client().Height(), 80);
-    EXPECT_EQ(w.Client().PixelAt(299, 79), canvas::Pixel(9, 9, 9));
+    EXPECT_EQ(w.Client().PixelAt(299, 79), canvas::Rgb(9, 9, 9));
     EXPECT_EQ(w.Frame(), (headless::WindowRect{10, 0, 300, 99}));
     EXPECT_FALSE(w.PaintPending());
     // Same size again: one paint, no further round.
@@ -293,22 +294,23 @@ TEST_F(PlatformTest, ServicesWithoutAWindowDoNothing)
 
 TEST_F(PlatformTest, DrawIconBlendsByAlphaAndClips)
 {
-    canvas::Surface s(4, 4);
-    s.FillRect(0, 0, 4, 4, canvas::Pixel(0, 0, 0));
+    canvas::Bitmap s(4, 4);
+    canvas::Painter dc(s);
+    dc.FillRect(0, 0, 4, 4, canvas::Rgb(0, 0, 0));
     Icon icon;
     icon.width = 2;
     icon.height = 2;
     icon.argb = {0xFFFF0000u, 0x00FFFFFFu, 0x80FFFFFFu, 0xFF00FF00u};
-    DrawIcon(s, 3, 3, icon);  // only the top-left pixel lands
-    EXPECT_EQ(s.PixelAt(3, 3), canvas::Pixel(255, 0, 0));
-    DrawIcon(s, 0, 0, icon);
-    EXPECT_EQ(s.PixelAt(0, 0), canvas::Pixel(255, 0, 0));
-    EXPECT_EQ(s.PixelAt(1, 0), canvas::Pixel(0, 0, 0));        // transparent
-    EXPECT_EQ(s.PixelAt(0, 1), canvas::Pixel(128, 128, 128));  // half
-    EXPECT_EQ(s.PixelAt(1, 1), canvas::Pixel(0, 255, 0));
-    s.SetViewportOrg(2, 0);
-    DrawIcon(s, 0, 0, icon);  // the viewport origin applies
-    EXPECT_EQ(s.PixelAt(2, 0), canvas::Pixel(255, 0, 0));
+    DrawIcon(dc, 3, 3, icon);  // only the top-left pixel lands
+    EXPECT_EQ(s.PixelAt(3, 3), canvas::Rgb(255, 0, 0));
+    DrawIcon(dc, 0, 0, icon);
+    EXPECT_EQ(s.PixelAt(0, 0), canvas::Rgb(255, 0, 0));
+    EXPECT_EQ(s.PixelAt(1, 0), canvas::Rgb(0, 0, 0));        // transparent
+    EXPECT_EQ(s.PixelAt(0, 1), canvas::Rgb(128, 128, 128));  // half
+    EXPECT_EQ(s.PixelAt(1, 1), canvas::Rgb(0, 255, 0));
+    dc.SetViewportOrg(2, 0);
+    DrawIcon(dc, 0, 0, icon);  // the viewport origin applies
+    EXPECT_EQ(s.PixelAt(2, 0), canvas::Rgb(255, 0, 0));
 }
 
 TEST_F(PlatformTest, SettingChangeReachesItsHandlerAndItsPaintRuns)

@@ -7,6 +7,7 @@
 //   make golden-png   write every scene as PNG into build/golden-png for review
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,26 +19,39 @@
 #include <sstream>
 #include <string>
 
-#include "canvas/surface.h"
+#include "canvas/painter.h"
+#include "graphs/graph_store.h"
 #include "plot/render.h"
+#include "plot/style.h"
 #include "tests/common/comma_locale.h"
+#include "tests/common/recordings.h"
 
 namespace lumvex {
 namespace {
 
-using canvas::Pixel;
-using canvas::Pixel32;
-using canvas::Surface;
+using canvas::Bitmap;
+using canvas::Color;
+using canvas::Painter;
+using canvas::Rgb;
 
-constexpr Pixel32 kBlue = Pixel(0, 0, 223);
-constexpr Pixel32 kRed = Pixel(223, 0, 0);
-constexpr Pixel32 kGreen = Pixel(0, 223, 0);
-constexpr Pixel32 kWhite = canvas::kWhite;
-constexpr Pixel32 kBlack = canvas::kBlack;
+constexpr Color kBlue = kSlotColors[0];
+constexpr Color kRed = kSlotColors[1];
+constexpr Color kGreen = kSlotColors[2];
+constexpr Color kWhite = canvas::kWhite;
+constexpr Color kBlack = canvas::kBlack;
 
+TEST(SlotColors, BlueRedGreenCyanYellowAt223)
+{
+    const std::array want = {Rgb(0, 0, 223), Rgb(223, 0, 0), Rgb(0, 223, 0), Rgb(0, 223, 223), Rgb(223, 223, 0)};
+    EXPECT_EQ(kSlotColors, want);
+}
+
+// Graphs built point by point, as no recording could hold some of them.
 struct Store {
     std::unique_ptr<GraphSlots> slots = std::make_unique<GraphSlots>();
     int32_t count = 0;
+
+    std::span<const GraphRecord> Shown() const { return {slots->data(), static_cast<size_t>(count)}; }
 
     // A graph from (seconds, stored value) points.
     GraphRecord& Add(std::u16string name, std::initializer_list<std::pair<int32_t, uint16_t>> points,
@@ -74,21 +88,28 @@ struct Store {
 };
 
 struct Rendered {
-    std::unique_ptr<Surface> canvas;
-    PlotOutputs out;
+    std::unique_ptr<Bitmap> canvas;
+    PlotMapping out;
     PlotGeometry geometry;
     // Canvas pixel of a plot point.
-    Pixel32 At(int x, int y) const { return canvas->PixelAt(50 + x, out.value.plotHeight + 10 + y); }
+    Color At(int x, int y) const { return canvas->PixelAt(out.Origin().x + x, out.Origin().y + y); }
 };
 
+Rendered Render(std::span<const GraphRecord> graphs, int32_t unit, int32_t plotWidth = 600,
+                int32_t maxPlotHeight = 700, int32_t lineWidth = 2)
+{
+    Rendered r;
+    r.geometry = {plotWidth, plotWidth + kCanvasMarginWidth, maxPlotHeight};
+    r.canvas = std::make_unique<Bitmap>(r.geometry.canvasWidth, r.geometry.MaxCanvasHeight());
+    r.out = RenderPlot(*r.canvas, graphs, unit, r.geometry, lineWidth);
+    return r;
+}
+
+// Shown in the coarsest unit of its graphs; `resolution` when it has none.
 Rendered Render(const Store& store, int32_t plotWidth = 600, int32_t maxPlotHeight = 700, int32_t lineWidth = 2,
                 int32_t resolution = kThousandths)
 {
-    Rendered r;
-    r.geometry = {plotWidth, plotWidth + 114, maxPlotHeight};
-    r.canvas = std::make_unique<Surface>(r.geometry.canvasWidth, maxPlotHeight + 30);
-    r.out = RenderPlot(*r.canvas, *store.slots, store.count, r.geometry, lineWidth, resolution);
-    return r;
+    return Render(store.Shown(), DisplayResolution(store.Shown(), resolution), plotWidth, maxPlotHeight, lineWidth);
 }
 
 // The graph of the worked example: 3.000 .. 4.200 V over two hours.
@@ -107,7 +128,7 @@ TEST(RenderPlot, LeavesOriginAtPlotCornerAndReturnsScales)
     EXPECT_EQ(r.out.value.canvasHeight, 530);
     EXPECT_EQ(r.out.time.secondsPerPixel, 12);
     EXPECT_EQ(r.out.time.divisionCount, 20);
-    EXPECT_EQ(r.canvas->ViewportOrg(), (canvas::Point{50, 510}));
+    EXPECT_EQ(r.out.Origin(), (canvas::Point{50, 510}));
 }
 
 TEST(RenderPlot, GridRowsAndColumns)
@@ -148,16 +169,17 @@ TEST(RenderPlot, GridRowsAndColumns)
 // The pixels of `text` drawn alone at a point, compared with the plot's.
 void ExpectTextAt(const Rendered& r, std::u16string_view text, int x, int y)
 {
-    Surface alone(r.canvas->Width(), r.canvas->Height());
-    alone.SetViewportOrg(50, r.out.value.plotHeight + 10);
-    alone.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
-    const canvas::Size size = alone.GetTextExtent(text);
+    Bitmap alone(r.canvas->Width(), r.canvas->Height());
+    Painter dc(alone);
+    dc.SetViewportOrg(r.out.Origin().x, r.out.Origin().y);
+    dc.SelectFont(LabelFont());
+    const canvas::Size size = dc.GetTextExtent(text);
     ASSERT_GT(size.cx, 0) << "no font";
-    alone.TextOut(x, y, text);
+    dc.TextOut(x, y, text);
     int dark = 0;
     for (int dy = 0; dy < size.cy; ++dy) {
         for (int dx = 0; dx < size.cx; ++dx) {
-            const Pixel32 want = alone.PixelAt(50 + x + dx, r.out.value.plotHeight + 10 + y + dy);
+            const Color want = alone.PixelAt(r.out.Origin().x + x + dx, r.out.Origin().y + y + dy);
             ASSERT_EQ(r.At(x + dx, y + dy), want) << "at +" << dx << ",+" << dy;
             dark += want != kWhite;
         }
@@ -170,8 +192,9 @@ TEST(RenderPlot, LabelPositions)
     Store s;
     WorkedExample(s);
     const Rendered r = Render(s);
-    Surface probe(10, 10);
-    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
     auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
 
     // Value labels: right edge 5 left of the axis, centred on their row.
@@ -193,8 +216,9 @@ TEST(RenderPlot, TimeLabelsAreTrimmed)
     s.Add(u"a.raz", {{0, 3000}, {25200, 3100}});  // 7 hours over 1800 pixels: steps of 1/6 hour
     const Rendered r = Render(s, 1800);
     ASSERT_EQ(r.out.time.divisionCount, 42);
-    Surface probe(10, 10);
-    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
     auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
     ExpectTextAt(r, u"0", -width(u"0") / 2, 3);
     ExpectTextAt(r, u"0.167", 1800 / 42 - width(u"0.167") / 2, 3);
@@ -209,9 +233,10 @@ TEST(RenderPlot, HundredthsLabelsHaveOneDecimal)
     s.Add(u"pack.zar", {{0, 300}, {3600, 371}, {7200, 420}}, kHundredths);
     const Rendered r = Render(s, 600, 700, 2, kHundredths);
     EXPECT_EQ(r.out.value.valueStep, 10);
-    EXPECT_EQ(r.out.valueResolution, kHundredths);
-    Surface probe(10, 10);
-    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    EXPECT_EQ(r.out.unit, kHundredths);
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
     ExpectTextAt(r, u"3.0V", -5 - probe.GetTextExtent(u"3.0V").cx, -8);
     ExpectTextAt(r, u"4.3V", -5 - probe.GetTextExtent(u"4.3V").cx, -8 - 20 * 13);
 }
@@ -262,18 +287,22 @@ TEST(RenderPlot, LegendRowsOfTheThirdGraph)
 
 TEST(RenderPlot, ColoursMoveDownAfterADeletion)
 {
-    Store s;
-    s.Add(u"one.raz", {{0, 3000}, {7200, 3000}});
-    s.Add(u"two.raz", {{0, 3500}, {7200, 3500}});
-    s.Add(u"three.raz", {{0, 4000}, {7200, 4000}});
-    const Rendered before = Render(s);
+    auto s = std::make_unique<GraphStore>();
+    for (const auto& [name, volts] : {std::pair{u"one.raz", u"3"}, {u"two.raz", u"3,5"}, {u"three.raz", u"4"}}) {
+        const auto bytes = testing::Utf16Le(u"Секунды\r\n0\t" + std::u16string(volts) + u"\t\r\n7200\t" +
+                                                std::u16string(volts) + u"\t\r\n",
+                                            true);
+        MemorySource source(bytes);
+        ASSERT_EQ(s->Add(source, name).status, LoadStatus::Loaded);
+    }
+    const Rendered before = Render(s->Shown(), s->Unit());
     const int y2 = -(3500 - before.out.value.minDivision * before.out.value.valueStep) * 20 / before.out.value.valueStep;
     const int y3 = -(4000 - before.out.value.minDivision * before.out.value.valueStep) * 20 / before.out.value.valueStep;
     EXPECT_EQ(before.At(100, y2), kRed);
     EXPECT_EQ(before.At(100, y3), kGreen);
 
-    ASSERT_EQ(RemoveGraph(*s.slots, s.count, 1), FollowUp::ReRender);
-    const Rendered after = Render(s);
+    ASSERT_EQ(s->Remove(1), FollowUp::ReRender);
+    const Rendered after = Render(s->Shown(), s->Unit());
     const int ny2 = -(3500 - after.out.value.minDivision * after.out.value.valueStep) * 20 / after.out.value.valueStep;
     const int ny3 = -(4000 - after.out.value.minDivision * after.out.value.valueStep) * 20 / after.out.value.valueStep;
     EXPECT_EQ(after.At(100, ny2), kBlue) << "the red graph is now first, blue";
@@ -301,7 +330,7 @@ TEST(RenderPlot, MixedUnitsAreDrawnAtTheirTrueVoltage)
     s.Add(u"cell.raz", {{0, 4000}, {3600, 4000}});               // 4.000 V in thousandths
     s.Add(u"pack.zar", {{0, 400}, {3600, 400}}, kHundredths);    // 4.00 V in hundredths
     const Rendered r = Render(s);
-    EXPECT_EQ(r.out.valueResolution, kHundredths);
+    EXPECT_EQ(r.out.unit, kHundredths);
     // Both lie on the same row: the later (red) one covers the blue one.
     const int y = -(400 - r.out.value.minDivision * r.out.value.valueStep) * 20 / r.out.value.valueStep;
     EXPECT_EQ(r.At(300, y), kRed);
@@ -315,7 +344,7 @@ TEST(RenderPlot, ClearsOnlyTheShownPartAndAllOfIt)
     Store shortOne;
     shortOne.Add(u"b.raz", {{0, 3700}, {600, 3705}});
     Rendered r = Render(tall);
-    RenderPlot(*r.canvas, *shortOne.slots, shortOne.count, r.geometry, 2, kThousandths);
+    RenderPlot(*r.canvas, shortOne.Shown(), kThousandths, r.geometry, 2);
     // Rows below the new canvas height keep the old picture.
     EXPECT_EQ(r.canvas->PixelAt(50 + 15, 510), kBlack) << "old bottom grid row";
     // Nothing of the old picture stays in the shown part except what the new one draws.
@@ -366,8 +395,9 @@ const LabelCase kLabelCases[] = {
 
 TEST(TimeLabels, EachStandsASpaceAfterTheLastOneDrawnAndClearOfTheUnitLabel)
 {
-    Surface probe(10, 10);
-    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
     auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
     const int space = width(u" ");
     ASSERT_GT(space, 0);
@@ -426,8 +456,9 @@ TEST(TimeLabels, FiftyHoursReadAsTheirOwnNumbers)
     s.Add(u"long.raz", {{0, 12000}, {180000, 11000}});
     const Rendered r = Render(s, 1800);
     ASSERT_EQ(r.out.time.divisionCount, 60);
-    Surface probe(10, 10);
-    probe.SelectFont(canvas::CreateFont(u"Arial", 16, 500));
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
     const auto placed = PlaceTimeLabels(1800, r.out.time, probe);
     ASSERT_GT(placed.size(), 20u);
     for (const TimeLabelPlacement& p : placed)
@@ -496,7 +527,7 @@ const Scene kScenes[] = {
      [](Store& s) { s.Curve(u"очень-длинное-имя-файла-записи-разряда-аккумулятора-№17.raz", 50, 600, 4000, 3500); }},
 };
 
-uint64_t Hash(const Surface& canvas, int width, int height)
+uint64_t Hash(const Bitmap& canvas, int width, int height)
 {
     uint64_t h = 1469598103934665603ull;
     for (int y = 0; y < height; ++y)

@@ -3,6 +3,7 @@
 #include <climits>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "plot/scales.h"
@@ -14,6 +15,8 @@ namespace {
 struct Store {
     std::unique_ptr<GraphSlots> slots = std::make_unique<GraphSlots>();
     int32_t count = 0;
+
+    std::span<const GraphRecord> Shown() const { return {slots->data(), static_cast<size_t>(count)}; }
 
     // Appends a graph with the given values at 10 s steps, ending at lastTime.
     GraphRecord& Add(std::initializer_list<uint16_t> values, int32_t lastTime = 0, int32_t resolution = kThousandths)
@@ -54,13 +57,13 @@ TEST_P(ValueScaleTable, ChoosesFinestFittingStep)
             g.values[i] = values[i];
         g.lastIndex = static_cast<int32_t>(values.size()) - 1;
     }
-    const ValueScale s = ChooseValueScale(*store.slots, store.count, c.maxPlotHeight, kThousandths);
+    const ValueScale s = ChooseValueScale(store.Shown(), c.maxPlotHeight, kThousandths);
     EXPECT_EQ(s.divisionHeight, 20);
     EXPECT_EQ(s.valueStep, c.step);
     EXPECT_EQ(s.minDivision, c.minDivision);
     EXPECT_EQ(s.maxDivision, c.maxDivision);
     EXPECT_EQ(s.plotHeight, c.plotHeight);
-    EXPECT_EQ(s.canvasHeight, c.plotHeight + 30);
+    EXPECT_EQ(s.canvasHeight, c.plotHeight + kCanvasMarginHeight);
     EXPECT_LE(s.plotHeight, std::max(c.maxPlotHeight, 20));
 }
 
@@ -91,7 +94,7 @@ TEST(ValueScale, EmptyStoreIsOneDivisionAtStep10)
 {
     Store store;
     (*store.slots)[0].values[0] = 4000;  // left over from an earlier graph: ignored
-    const ValueScale s = ChooseValueScale(*store.slots, 0, 700, kThousandths);
+    const ValueScale s = ChooseValueScale(store.Shown(), 700, kThousandths);
     EXPECT_EQ(s.valueStep, 10);
     EXPECT_EQ(s.maxDivision - s.minDivision, 1);
     EXPECT_EQ(s.plotHeight, 20);
@@ -106,7 +109,7 @@ TEST(ValueScale, GraphWithoutPointsContributesNothing)
     empty.values[0] = 60000;  // stale storage of the empty graph
     empty.times[0] = 999999;
     store.Add({3000, 4200}, 7200);
-    const ValueScale s = ChooseValueScale(*store.slots, store.count, 700, kThousandths);
+    const ValueScale s = ChooseValueScale(store.Shown(), 700, kThousandths);
     EXPECT_EQ(s.valueStep, 50);
     EXPECT_EQ(s.minDivision, 60);
     EXPECT_EQ(s.maxDivision, 85);
@@ -115,7 +118,7 @@ TEST(ValueScale, GraphWithoutPointsContributesNothing)
     // Only empty graphs: the empty-store scale.
     Store onlyEmpty;
     onlyEmpty.Add({}).values[0] = 50000;
-    const ValueScale e = ChooseValueScale(*onlyEmpty.slots, onlyEmpty.count, 700, kThousandths);
+    const ValueScale e = ChooseValueScale(onlyEmpty.Shown(), 700, kThousandths);
     EXPECT_EQ(e.valueStep, 10);
     EXPECT_EQ(e.minDivision, 0);
     EXPECT_EQ(e.maxDivision, 1);
@@ -128,12 +131,12 @@ TEST(ValueScale, MaxTimeIsLargestLastTimeNeverNegative)
     store.Add({3000}, 5000);
     store.Add({3000}, 7300);
     store.Add({3000}, -20);
-    EXPECT_EQ(ChooseValueScale(*store.slots, store.count, 700, kThousandths).maxTime, 7300);
+    EXPECT_EQ(ChooseValueScale(store.Shown(), 700, kThousandths).maxTime, 7300);
 
     Store negative;
     negative.Add({3000}, 0);
     negative.Add({3000}, -20);
-    EXPECT_EQ(ChooseValueScale(*negative.slots, negative.count, 700, kThousandths).maxTime, 0);
+    EXPECT_EQ(ChooseValueScale(negative.Shown(), 700, kThousandths).maxTime, 0);
 }
 
 TEST(ValueScale, SlotsAboveCountAreIgnored)
@@ -141,7 +144,7 @@ TEST(ValueScale, SlotsAboveCountAreIgnored)
     Store store;
     store.Add({3000, 3100}, 100);
     store.Add({60000}, 900000);
-    const ValueScale s = ChooseValueScale(*store.slots, 1, 700, kThousandths);
+    const ValueScale s = ChooseValueScale(store.Shown().first(1), 700, kThousandths);
     EXPECT_EQ(s.valueStep, 10);
     EXPECT_EQ(s.minDivision, 300);
     EXPECT_EQ(s.maxDivision, 311);
@@ -153,7 +156,7 @@ TEST(ValueScale, MixedUnitsAreReadInTheCoarserUnit)
     Store store;
     store.Add({3000, 4200});                  // 3.000 .. 4.200 V in thousandths
     store.Add({4800, 5200}, 0, kHundredths);  // 48.00 .. 52.00 V in hundredths
-    const ValueScale s = ChooseValueScale(*store.slots, store.count, 700, kHundredths);
+    const ValueScale s = ChooseValueScale(store.Shown(), 700, kHundredths);
     // In hundredths the range is 300 .. 5200; step 100 needs 50 divisions, 200 needs 26.
     EXPECT_EQ(s.valueStep, 200);
     EXPECT_EQ(s.minDivision, 1);

@@ -1,34 +1,61 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "graphs/graph_record.h"
+#include "graphs/graph_store.h"
+#include "tests/common/recordings.h"
 
 namespace lumvex {
 namespace {
 
-// Every slot gets a distinct signature so any copy shows where it came from.
-std::unique_ptr<GraphSlots> Signed()
+using testing::Ascii16;
+
+// Index of a point beyond every signed graph's last one.
+constexpr int kTail = 7;
+
+void Load(GraphStore& store, const std::u16string& text, const std::u16string& name)
 {
-    auto slots = std::make_unique<GraphSlots>();
+    const std::vector<uint8_t> bytes = testing::Utf16Le(text, true);
+    MemorySource source(bytes);
+    ASSERT_TRUE(store.Add(source, name).Added());
+}
+
+// Every slot gets a distinct signature so any copy shows where it came from:
+// slot n is named "slotn" and holds n points, the first n V (slot 3: 30 V, in
+// hundredths); beyond its last point, at kTail, it holds a point of (n s, n mV)
+// left there by an earlier, longer graph. Then the graphs from `count` + 1 up
+// are removed, which copies nothing.
+std::unique_ptr<GraphStore> Signed(int32_t count = kSlotCount)
+{
+    auto store = std::make_unique<GraphStore>();
     for (int s = 0; s < kSlotCount; ++s) {
-        GraphRecord& g = (*slots)[s];
-        g.name = u"slot" + std::u16string(1, char16_t(u'1' + s));
-        g.lastIndex = s;  // slot 1 has one point, slot 5 five
-        g.values[0] = static_cast<uint16_t>(1000 * (s + 1));
-        g.values[kMaxPoints - 1] = static_cast<uint16_t>(s + 1);  // beyond lastIndex: copied all the same
-        g.times[kMaxPoints - 1] = s + 1;
-        g.valueResolution = s == 2 ? kHundredths : kThousandths;
+        std::u16string text = u"Секунды\r\n";
+        for (int i = 0; i <= kTail; ++i)
+            text += i == kTail ? Ascii16(std::to_string(s + 1) + "\t0,00" + std::to_string(s + 1) + "\t\r\n")
+                               : Ascii16(std::to_string(100 + i) + "\t1\t\r\n");
+        Load(*store, text, u"long");
     }
-    return slots;
+    store->RemoveAll();
+    for (int s = 0; s < kSlotCount; ++s) {
+        std::u16string text = u"Секунды\r\n";
+        for (int i = 0; i <= s; ++i)
+            text += Ascii16(std::to_string(i) + "\t" + (i > 0 ? "4" : s == 2 ? "30" : std::to_string(s + 1)) +
+                            "\t\r\n");
+        Load(*store, text, u"slot" + std::u16string(1, char16_t(u'1' + s)));
+    }
+    for (int n = kSlotCount; n > count; --n)
+        store->Remove(n);
+    return store;
 }
 
 // Which original slot (1..5) now sits in each slot.
-std::string Layout(const GraphSlots& slots)
+std::string Layout(const GraphStore& store)
 {
     std::string out;
-    for (const GraphRecord& g : slots)
+    for (const GraphRecord& g : store.Slots())
         out += static_cast<char>(g.name.back());
     return out;
 }
@@ -67,30 +94,30 @@ TEST(GraphStore, EveryCommandAgainstEveryCount)
 {
     for (const RemoveCase& c : kCases) {
         SCOPED_TRACE(::testing::Message() << "command " << c.command << " count " << c.countBefore);
-        auto slots = Signed();
-        int32_t count = c.countBefore;
-        const FollowUp f = c.command == 0 ? RemoveAllGraphs(count) : RemoveGraph(*slots, count, c.command);
-        EXPECT_EQ(count, c.countAfter);
+        auto store = Signed(c.countBefore);
+        ASSERT_EQ(Layout(*store), "12345");
+        const FollowUp f = c.command == 0 ? store->RemoveAll() : store->Remove(c.command);
+        EXPECT_EQ(store->Count(), c.countAfter);
+        EXPECT_EQ(store->Shown().size(), static_cast<size_t>(c.countAfter));
         EXPECT_EQ(f, c.followUp);
-        EXPECT_EQ(Layout(*slots), c.layout);
+        EXPECT_EQ(Layout(*store), c.layout);
     }
 }
 
 TEST(GraphStore, ShiftCopiesWholeRecordsAndLeavesSlotFive)
 {
-    auto slots = Signed();
-    int32_t count = 2;  // the shift runs past the count, up to slot 5
-    ASSERT_EQ(RemoveGraph(*slots, count, 1), FollowUp::ReRender);
+    auto store = Signed(2);  // the shift runs past the count, up to slot 5
+    ASSERT_EQ(store->Remove(1), FollowUp::ReRender);
     for (int s = 0; s < 4; ++s) {
-        const GraphRecord& g = (*slots)[s];
+        const GraphRecord& g = store->Slots()[s];
         const int from = s + 2;  // original slot number now here
         EXPECT_EQ(g.lastIndex, from - 1);
         EXPECT_EQ(g.values[0], 1000 * from);
-        EXPECT_EQ(g.values[kMaxPoints - 1], from) << "storage beyond lastIndex is copied too";
-        EXPECT_EQ(g.times[kMaxPoints - 1], from);
+        EXPECT_EQ(g.values[kTail], from) << "storage beyond lastIndex is copied too";
+        EXPECT_EQ(g.times[kTail], from);
         EXPECT_EQ(g.valueResolution, from == 3 ? kHundredths : kThousandths) << "the unit moves with its graph";
     }
-    const GraphRecord& five = (*slots)[4];
+    const GraphRecord& five = store->Slots()[4];
     EXPECT_EQ(five.name, u"slot5");
     EXPECT_EQ(five.lastIndex, 4);
     EXPECT_EQ(five.values[0], 5000);
@@ -98,19 +125,21 @@ TEST(GraphStore, ShiftCopiesWholeRecordsAndLeavesSlotFive)
 
 TEST(GraphStore, OutOfRangeNumbersDoNothing)
 {
-    auto slots = Signed();
+    auto store = Signed();
     for (int n : {-1, 0, 6, 100}) {
-        int32_t count = 5;
-        EXPECT_EQ(RemoveGraph(*slots, count, n), FollowUp::None);
-        EXPECT_EQ(count, 5);
-        EXPECT_EQ(Layout(*slots), "12345");
+        EXPECT_EQ(store->Remove(n), FollowUp::None);
+        EXPECT_EQ(store->Count(), 5);
+        EXPECT_EQ(Layout(*store), "12345");
     }
 }
 
 TEST(GraphStore, NewStorageIsZeroed)
 {
-    auto slots = std::make_unique<GraphSlots>();
-    for (const GraphRecord& g : *slots) {
+    auto store = std::make_unique<GraphStore>();
+    EXPECT_EQ(store->Count(), 0);
+    EXPECT_TRUE(store->Shown().empty());
+    EXPECT_EQ(store->Unit(), kThousandths);
+    for (const GraphRecord& g : store->Slots()) {
         EXPECT_EQ(g.lastIndex, -1);
         EXPECT_TRUE(g.name.empty());
         for (int i : {0, 1, kMaxPoints / 2, kMaxPoints - 1}) {
@@ -125,13 +154,31 @@ TEST(GraphStore, DisplayResolutionIsCoarsestLoadedUnit)
     auto slots = std::make_unique<GraphSlots>();
     (*slots)[0].valueResolution = kThousandths;
     (*slots)[1].valueResolution = kHundredths;
-    EXPECT_EQ(DisplayResolution(*slots, 1, kHundredths), kThousandths);
-    EXPECT_EQ(DisplayResolution(*slots, 2, kThousandths), kHundredths);
-    EXPECT_EQ(DisplayResolution(*slots, 0, kHundredths), kHundredths) << "nothing loaded keeps the window's unit";
+    const std::span<const GraphRecord> all(*slots);
+    EXPECT_EQ(DisplayResolution(all.first(1), kHundredths), kThousandths);
+    EXPECT_EQ(DisplayResolution(all.first(2), kThousandths), kHundredths);
+    EXPECT_EQ(DisplayResolution(all.first(0), kHundredths), kHundredths) << "nothing loaded keeps the window's unit";
     // Slots above the count do not count.
     (*slots)[0].valueResolution = kHundredths;
     (*slots)[1].valueResolution = kThousandths;
-    EXPECT_EQ(DisplayResolution(*slots, 1, kThousandths), kHundredths);
+    EXPECT_EQ(DisplayResolution(all.first(1), kThousandths), kHundredths);
+}
+
+// The store's unit follows what is on show: hundredths while a graph in
+// hundredths is loaded, and no deletion to an empty store changes it.
+TEST(GraphStore, TheUnitFollowsTheGraphsOnShow)
+{
+    auto store = Signed(2);  // slots 1 and 2 in thousandths
+    EXPECT_EQ(store->Unit(), kThousandths);
+    Load(*store, u"U_0=48,5\r\n", u"pack.zar");  // above 20 V: hundredths
+    EXPECT_EQ(store->Unit(), kHundredths);
+    Load(*store, u"U_0=4,1\r\n", u"cell.raz");
+    EXPECT_EQ(store->Unit(), kHundredths) << "a later thousandths graph is shown in hundredths too";
+    ASSERT_EQ(store->Remove(3), FollowUp::ReRender);
+    EXPECT_EQ(store->Unit(), kThousandths) << "the graph in hundredths is gone";
+    Load(*store, u"U_0=48,5\r\n", u"pack.zar");
+    ASSERT_EQ(store->RemoveAll(), FollowUp::EmptyView);
+    EXPECT_EQ(store->Unit(), kHundredths) << "emptied, the store keeps the unit it showed";
 }
 
 TEST(GraphStore, ValuesAreBroughtToTheShownUnit)

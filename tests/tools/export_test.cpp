@@ -19,35 +19,23 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf.h"
+#include "canvas/bitmap.h"
 #include "canvas/font_lookup.h"
-#include "canvas/surface.h"
-#include "graphs/recording_reader.h"
-#include "plot/render.h"
-#include "plot_face_file.h"
+#include "graphs/graph_store.h"
 #include "plot/format.h"
+#include "plot/render.h"
+#include "plot/style.h"
+#include "plot_face_file.h"
+#include "tests/common/recordings.h"
 #include "tools/lumvex-plot/export.h"
-#include "tools/lumvex-plot/plot_face.h"
-#include "tools/lumvex-plot/text_out.h"
 
 namespace lumvex {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Writes `text` as a UTF-16LE recording, with a byte-order mark when asked.
-fs::path WriteRecording(const fs::path& dir, const std::string& name, std::u16string_view text, bool bom = true)
-{
-    std::string bytes;
-    if (bom)
-        bytes += "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    const fs::path path = dir / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
+using testing::WriteRecording;
 
 std::string ReadAll(const fs::path& path)
 {
@@ -58,20 +46,18 @@ std::string ReadAll(const fs::path& path)
 // What the window shows after the Add-graph command took `files` one by one:
 // the slots, and the picture as the export encodes it.
 struct Shown {
-    std::unique_ptr<GraphSlots> graphs = std::make_unique<GraphSlots>();
-    int32_t count = 0;
+    std::unique_ptr<GraphStore> store = std::make_unique<GraphStore>();
     std::string png;
 };
 
 Shown AddedOneByOne(const std::vector<fs::path>& files)
 {
     Shown shown;
-    int32_t resolution = kThousandths;
     for (const fs::path& f : files)
-        AddRecordingFile(*shown.graphs, shown.count, resolution, f);
+        shown.store->AddFile(f);
     const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
-    canvas::Surface canvas(geometry.canvasWidth, geometry.maxPlotHeight + 30);
-    const PlotOutputs plot = RenderPlot(canvas, *shown.graphs, shown.count, geometry, 2, resolution);
+    canvas::Bitmap canvas(geometry.canvasWidth, geometry.MaxCanvasHeight());
+    const PlotMapping plot = RenderPlot(canvas, shown.store->Shown(), shown.store->Unit(), geometry, 2);
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(canvas::EncodePng(canvas, bytes, geometry.canvasWidth, plot.value.canvasHeight));
     shown.png.assign(bytes.begin(), bytes.end());
@@ -89,13 +75,13 @@ protected:
               ("lumvex-export-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
-        keyed = WriteRecording(dir, "cell.raz", u"U_0=4,100\r\nU_60=4,000\r\nU_120=3,900\r\n");
-        table = WriteRecording(dir, "pack.zar", u"Секунды\tВольты\t\r\n0\t52,5\t\r\n60\t51,25\t\r\n");
-        unknown = WriteRecording(dir, "notes.raz", u"просто текст\r\n");
+        keyed = WriteRecording(dir / "cell.raz", u"U_0=4,100\r\nU_60=4,000\r\nU_120=3,900\r\n");
+        table = WriteRecording(dir / "pack.zar", u"Секунды\tВольты\t\r\n0\t52,5\t\r\n60\t51,25\t\r\n");
+        unknown = WriteRecording(dir / "notes.raz", u"просто текст\r\n");
         // Files that hold more than is read.
-        WriteRecording(dir, "long-line.raz", u"U_0=4,1\r\nU_60=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
-        WriteRecording(dir, "two-blocks.zar", u"Секунды\r\n0\t4,1\t\r\n\r\n0\t4,2\t\r\n");
-        const fs::path sparse = WriteRecording(dir, "sparse.raz", u"U_0=4,1\r\nU_60=4,0\r\n");
+        WriteRecording(dir / "long-line.raz", u"U_0=4,1\r\nU_60=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
+        WriteRecording(dir / "two-blocks.zar", u"Секунды\r\n0\t4,1\t\r\n\r\n0\t4,2\t\r\n");
+        const fs::path sparse = WriteRecording(dir / "sparse.raz", u"U_0=4,1\r\nU_60=4,0\r\n");
         fs::resize_file(sparse, uint64_t{16} << 30);  // NULs up to 16 GiB, no disk
         // Names that are no recordings.
         ::mkfifo((dir / "pipe.raz").c_str(), 0600);
@@ -147,7 +133,7 @@ TEST_F(Export, WritesCsvOfEveryKeptPointInSlotOrder)
 
 TEST_F(Export, QuotesNamesThatNeedIt)
 {
-    const fs::path odd = WriteRecording(dir, "a,\"b\".raz", u"U_0=1,5\r\n");
+    const fs::path odd = WriteRecording(dir / "a,\"b\".raz", u"U_0=1,5\r\n");
     std::string errors;
     ASSERT_EQ(Run(Options("", "points.csv"), {odd}, errors), 0) << errors;
     EXPECT_EQ(ReadAll(dir / "points.csv"), "file,index,seconds,volts\n\"a,\"\"b\"\".raz\",0,0,1.500\n");
@@ -170,7 +156,7 @@ TEST_F(Export, SamePngBytesForSameInputs)
 // lookup here is the process's first.
 TEST_F(Export, PictureIsRenderPlotsCanvasByteForByte)
 {
-    const fs::path many = WriteRecording(dir, "many.raz", [] {
+    const fs::path many = WriteRecording(dir / "many.raz", [] {
         std::u16string text;
         for (int i = 0; i < 3000; ++i)
             text += u"U_" + std::u16string(1, u'0' + char16_t(i % 10)) + u"0" + u"=" + (i % 2 ? u"12,5" : u"12,1") + u"\r\n";
@@ -180,7 +166,7 @@ TEST_F(Export, PictureIsRenderPlotsCanvasByteForByte)
     ASSERT_EQ(Run(Options("plot.png"), {keyed, table, many}, errors), 0) << errors;
 
     const Shown expected = AddedOneByOne({keyed, table, many});
-    EXPECT_EQ(expected.count, 3);
+    EXPECT_EQ(expected.store->Count(), 3);
     const std::string written = ReadAll(dir / "plot.png");
     EXPECT_TRUE(written == expected.png) << written.size() << " bytes written, " << expected.png.size() << " expected";
 }
@@ -191,7 +177,7 @@ TEST_F(Export, PictureIsRenderPlotsCanvasByteForByte)
 // names no face, so its render goes through fontconfig's full lookup.
 TEST_F(Export, ProgramDrawsWithFontconfigsFace)
 {
-    EXPECT_EQ(canvas::LookUpFace(kPlotFace, kPlotFaceBold), (canvas::FaceFile{kPlotFacePath, kPlotFaceIndex}));
+    EXPECT_EQ(canvas::LookUpFace(kLabelFont.face, canvas::IsBoldWeight(kLabelFont.weight)), (canvas::FaceFile{kPlotFacePath, kPlotFaceIndex}));
     ASSERT_TRUE(fs::is_regular_file(kPlotFacePath));
     EXPECT_EQ(fs::file_size(kPlotFacePath), kPlotFaceSize);
 
@@ -208,7 +194,7 @@ TEST_F(Export, ProgramDrawsWithFontconfigsFace)
     ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
 
     const Shown expected = AddedOneByOne({keyed, table});
-    EXPECT_EQ(expected.count, 2);
+    EXPECT_EQ(expected.store->Count(), 2);
     const std::string written = ReadAll(out);
     EXPECT_TRUE(written == expected.png) << written.size() << " bytes written, " << expected.png.size() << " expected";
 }
@@ -304,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
 // loaded is refused unread.
 TEST_F(Export, LoadsFillTheSlotsInFileOrder)
 {
-    const fs::path other = WriteRecording(dir, "other.raz", u"U_0=3,700\r\nU_30=3,650\r\n");
+    const fs::path other = WriteRecording(dir / "other.raz", u"U_0=3,700\r\nU_30=3,650\r\n");
     const fs::path missing = dir / "missing.raz";
     const std::vector<fs::path> files = {keyed, missing, unknown, table, other, missing, keyed, other, table, keyed};
     std::string errors;
@@ -315,10 +301,9 @@ TEST_F(Export, LoadsFillTheSlotsInFileOrder)
                           missing.string() + opened + table.string() + full + keyed.string() + full);
 
     const Shown shown = AddedOneByOne(files);
-    ASSERT_EQ(shown.count, 5);
+    ASSERT_EQ(shown.store->Count(), 5);
     std::string csv = "file,index,seconds,volts\n";
-    for (int32_t g = 0; g < shown.count; ++g) {
-        const GraphRecord& graph = (*shown.graphs)[g];
+    for (const GraphRecord& graph : shown.store->Shown()) {
         for (int32_t i = 0; i <= graph.lastIndex; ++i)
             csv += Utf8(graph.name) + "," + std::to_string(i) + "," + std::to_string(graph.times[i]) + "," +
                    VoltsAscii(graph.values[i], graph.valueResolution) + "\n";
@@ -399,7 +384,7 @@ TEST_F(Export, AnyNameLoadsAndIsNamed)
     };
     std::vector<fs::path> files = {keyed};
     for (const auto& c : cases)
-        files.push_back(WriteRecording(dir, c.name, u"U_0=1,5\r\n"));
+        files.push_back(WriteRecording(dir / c.name, u"U_0=1,5\r\n"));
     std::string errors;
     ASSERT_EQ(Run(Options("plot.png", "points.csv"), files, errors), 0) << errors;
     EXPECT_EQ(errors, "");
@@ -506,7 +491,7 @@ TEST_F(Export, ProgressOnlyOnATerminal)
     for (int i = 0; i < 20000; ++i)
         text += u"U_" + std::u16string(1, u'0' + char16_t(i % 10)) + u"=4,1" + std::u16string(1, u'0' + char16_t(i % 7)) +
                 u"    \r\n";
-    const fs::path big = WriteRecording(dir, "big.raz", text);
+    const fs::path big = WriteRecording(dir / "big.raz", text);
     for (const bool terminal : {false, true}) {
         SCOPED_TRACE(terminal ? "terminal" : "file");
         ExportOptions o = Options("", "points.csv");
@@ -551,11 +536,11 @@ TEST_F(Export, PeakMemoryIsFlatInTheInputSize)
 {
     // Lines of digits, each far longer than a recording's.
     {
-        std::ofstream out(dir / "long-lines.raz", std::ios::binary);
-        std::u16string line = u"U_0=1," + std::u16string(600000, u'7') + u"\r\n";
-        out.write("\xFF\xFE", 2);
+        WriteRecording(dir / "long-lines.raz", u"");  // the byte-order mark
+        const std::vector<uint8_t> line = testing::Utf16Le(u"U_0=1," + std::u16string(600000, u'7') + u"\r\n");
+        std::ofstream out(dir / "long-lines.raz", std::ios::binary | std::ios::app);
         for (int i = 0; i < 40; ++i)
-            out.write(reinterpret_cast<const char*>(line.data()), static_cast<std::streamsize>(2 * line.size()));
+            out.write(reinterpret_cast<const char*>(line.data()), static_cast<std::streamsize>(line.size()));
     }
     auto peakKiB = [&](const fs::path& file) -> long {
         const std::string tool = LUMVEX_PLOT, out = (dir / "peak.png").string(), in = file.string();

@@ -26,12 +26,7 @@ std::string ReadAll(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteRecording(const fs::path& path, std::u16string_view text)
-{
-    const std::vector<uint8_t> bytes = test::Le(text, true);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
+using testing::WriteRecording;
 
 struct Outcome {
     int status = -1;

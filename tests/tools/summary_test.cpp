@@ -24,7 +24,7 @@ namespace {
 // A graph as the Add-graph load leaves it, from the recording's text.
 std::unique_ptr<GraphRecord> Graph(std::u16string name, std::u16string_view text)
 {
-    test::Loaded loaded = test::Read(test::Le(text, true));
+    test::Loaded loaded = test::Read(test::Utf16Le(text, true));
     EXPECT_TRUE(loaded.result.Added()) << "fixture did not load";
     loaded.slot->name = std::move(name);
     return std::move(loaded.slot);

@@ -10,13 +10,15 @@
 #include <system_error>
 #include <thread>
 
-#include "canvas/surface.h"
-#include "graphs/recording_reader.h"
-#include "platform/progress.h"
+#include "base/progress_pacer.h"
+#include "base/utf.h"
+#include "canvas/bitmap.h"
+#include "graphs/graph_store.h"
 #include "plot/format.h"
 #include "plot/render.h"
 #include "plot/scales.h"
-#include "tools/lumvex-plot/plot_face.h"
+#include "plot/style.h"
+#include "res/messages.h"
 #include "tools/lumvex-plot/summary.h"
 #include "tools/lumvex-plot/text_out.h"
 
@@ -33,11 +35,10 @@ void Report(std::FILE* errors, const std::filesystem::path& file, std::u16string
     std::fprintf(errors, "%s: %s\n", file.string().c_str(), line.c_str());
 }
 
-bool WriteCsv(const GraphSlots& graphs, int32_t graphCount, std::FILE* out)
+bool WriteCsv(std::span<const GraphRecord> graphs, std::FILE* out)
 {
     std::fputs("file,index,seconds,volts\n", out);
-    for (int32_t g = 0; g < graphCount; ++g) {
-        const GraphRecord& graph = graphs[g];
+    for (const GraphRecord& graph : graphs) {
         const std::string name = CsvField(Utf8(graph.name));
         for (int32_t i = 0; i <= graph.lastIndex; ++i) {
             const std::string v = VoltsAscii(graph.values[i], graph.valueResolution);
@@ -52,12 +53,12 @@ bool WriteCsv(const GraphSlots& graphs, int32_t graphCount, std::FILE* out)
 // later gives the same font either way.
 void WarmFont(const std::vector<std::filesystem::path>& files)
 {
-    const auto font = canvas::CreateFont(kPlotFace, kPlotFaceHeight, kPlotFaceWeight);
+    const auto font = LabelFont();
     if (!font)
         return;
     font->Extent(u"0123456789.V Минуты Часы");
     for (const std::filesystem::path& file : files)
-        font->Extent(LegendName(file));
+        font->Extent(FileNameText(file));
 }
 
 // Where -o writes: a symbolic link is followed to its target, which need not
@@ -110,7 +111,7 @@ public:
         name_ = file.string();
         return [this](uint64_t done, uint64_t total) {
             if (pacer_->Due(clock_())) {
-                std::fprintf(out_, "\rlumvex-plot: %s: %d%%\033[K", name_.c_str(), platform::Permille(done, total) / 10);
+                std::fprintf(out_, "\rlumvex-plot: %s: %d%%\033[K", name_.c_str(), Permille(done, total) / 10);
                 std::fflush(out_);
             }
             return true;
@@ -133,7 +134,7 @@ public:
 private:
     std::FILE* out_;
     std::function<std::chrono::steady_clock::time_point()> clock_;
-    std::optional<platform::ProgressPacer> pacer_;
+    std::optional<ProgressPacer> pacer_;
     std::string name_;
 };
 
@@ -145,23 +146,24 @@ private:
 // the loaded ones then close up in file order; while a terminal shows the
 // progress, one after another, so that its line names the file being read.
 template <class Outcome>
-void LoadInOrder(const std::vector<std::filesystem::path>& files, GraphSlots& graphs, int32_t& graphCount,
-                 int32_t& valueResolution, TerminalProgress& progress, Outcome&& outcome)
+void LoadInOrder(const std::vector<std::filesystem::path>& files, GraphStore& store, TerminalProgress& progress,
+                 Outcome&& outcome)
 {
     const size_t cores = progress.Shown() ? 1 : std::max(1u, std::thread::hardware_concurrency());
     size_t next = 0;
     while (next < files.size()) {
-        if (graphCount == kSlotCount) {
-            outcome(files[next++], kStoreFullMessage);
+        if (store.Full()) {
+            outcome(files[next++], res::MessageFor(LoadStatus::StoreFull));
             continue;
         }
-        const size_t batch = std::min({size_t(kSlotCount - graphCount), files.size() - next, cores});
+        const std::span<GraphRecord> free = store.FreeSlots();
+        const size_t batch = std::min({free.size(), files.size() - next, cores});
         std::vector<LoadResult> results(batch);
         std::atomic<size_t> taken{0};
         auto load = [&] {
             for (size_t j; (j = taken.fetch_add(1)) < batch;) {
                 FileSource source(files[next + j]);
-                results[j] = ReadRecording(source, graphs[size_t(graphCount) + j], progress.For(files[next + j]));
+                results[j] = ReadRecording(source, free[j], progress.For(files[next + j]));
                 progress.Done();
             }
         };
@@ -175,17 +177,11 @@ void LoadInOrder(const std::vector<std::filesystem::path>& files, GraphSlots& gr
         load();
         for (std::thread& t : helpers)
             t.join();
-        const int32_t first = graphCount;
         for (size_t j = 0; j < batch; ++j) {
             const std::filesystem::path& file = files[next + j];
-            if (results[j].Added()) {
-                if (graphCount != first + int32_t(j))
-                    std::swap(graphs[size_t(graphCount)], graphs[size_t(first) + j]);
-                graphs[size_t(graphCount)].name = LegendName(file);
-                graphCount += 1;
-                valueResolution = results[j].valueResolution;
-            }
-            outcome(file, MessageFor(results[j].status));
+            if (results[j].Added())
+                store.Adopt(free[j], results[j], FileNameText(file));
+            outcome(file, res::MessageFor(results[j].status));
         }
         next += batch;
     }
@@ -221,9 +217,9 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     // fresh memory is cleared page by page, then painted white) run beside
     // the loads; RenderPlot then finds the font in the process-wide cache.
     std::thread fontWarmer;
-    std::unique_ptr<canvas::Surface> canvas;
+    std::unique_ptr<canvas::Bitmap> canvas;
     auto makeCanvas = [&canvas, &geometry] {
-        canvas = std::make_unique<canvas::Surface>(geometry.canvasWidth, geometry.maxPlotHeight + 30);
+        canvas = std::make_unique<canvas::Bitmap>(geometry.canvasWidth, geometry.MaxCanvasHeight());
     };
     if (!options.pngPath.empty()) {
         try {
@@ -244,26 +240,25 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
         }
     } joiner{fontWarmer};
 
-    auto graphs = std::make_unique<GraphSlots>();
-    int32_t graphCount = 0;
-    int32_t valueResolution = kThousandths;
+    auto store = std::make_unique<GraphStore>();
     int status = 0;
     TerminalProgress progress(errors, options);
 
-    LoadInOrder(files, *graphs, graphCount, valueResolution, progress,
-                [&](const std::filesystem::path& file, std::optional<LoadMessage> message) {
+    LoadInOrder(files, *store, progress,
+                [&](const std::filesystem::path& file, const std::optional<res::MessageBoxText>& message) {
                     if (message) {
                         Report(errors, file, message->text);
                         status = 1;
                     }
                 });
-    if (graphCount == 0) {
+    const std::span<const GraphRecord> graphs = store->Shown();
+    if (graphs.empty()) {
         std::fputs("lumvex-plot: no graph loaded, nothing written\n", errors);
         return 3;
     }
 
     if (options.summary.wanted) {
-        const std::string summary = FormatSummary(std::span(graphs->data(), graphCount), options.summary);
+        const std::string summary = FormatSummary(graphs, options.summary);
         std::fputs(summary.c_str(), stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::fputs("lumvex-plot: cannot write the summary to standard output\n", errors);
@@ -274,7 +269,7 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     if (!options.csvPath.empty()) {
         const bool toStdout = options.csvPath == "-";
         std::FILE* out = toStdout ? stdout : std::fopen(options.csvPath.c_str(), "wb");
-        const bool ok = out && WriteCsv(*graphs, graphCount, out);
+        const bool ok = out && WriteCsv(graphs, out);
         if (out && !toStdout && std::fclose(out) != 0)
             out = nullptr;
         if (!ok || !out) {
@@ -288,7 +283,7 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
             fontWarmer.join();
         if (!canvas)
             makeCanvas();
-        const PlotOutputs plot = RenderPlot(*canvas, *graphs, graphCount, geometry, options.lineWidth, valueResolution);
+        const PlotMapping plot = RenderPlot(*canvas, graphs, store->Unit(), geometry, options.lineWidth);
         if (!canvas::WritePng(*canvas, pngTarget.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {
             std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.pngPath.c_str());
             return 3;

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "canvas/surface.h"
 #include "graphs/recording_reader.h"
 #include "plot/format.h"
 #include "plot/geometry.h"
@@ -20,7 +19,7 @@
 #ifdef LUMVEX_PLOT_FACE_FILE
 #include "canvas/font_lookup.h"
 #include "plot_face_file.h"
-#include "tools/lumvex-plot/plot_face.h"
+#include "plot/style.h"
 #endif
 
 namespace {
@@ -169,7 +168,8 @@ int main(int argc, char** argv)
     // the export: the face's file as found when the program was built is
     // opened directly while it is there unchanged.
     if (kPlotFacePath[0] != '\0')
-        lumvex::canvas::SetKnownFace({lumvex::kPlotFace, lumvex::kPlotFaceBold, kPlotFacePath, kPlotFaceIndex, kPlotFaceSize});
+        lumvex::canvas::SetKnownFace({lumvex::kLabelFont.face, lumvex::canvas::IsBoldWeight(lumvex::kLabelFont.weight),
+                                      kPlotFacePath, kPlotFaceIndex, kPlotFaceSize});
 #endif
     return lumvex::RunExport(options, files, stderr);
 }

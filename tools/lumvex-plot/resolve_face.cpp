@@ -9,7 +9,7 @@
 #include <string>
 
 #include "canvas/font_lookup.h"
-#include "tools/lumvex-plot/plot_face.h"
+#include "plot/style.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     int index = 0;
     unsigned long long size = 0;
     struct stat st;
-    if (const auto face = lumvex::canvas::LookUpFace(lumvex::kPlotFace, lumvex::kPlotFaceBold);
+    if (const auto face = lumvex::canvas::LookUpFace(lumvex::kLabelFont.face, lumvex::canvas::IsBoldWeight(lumvex::kLabelFont.weight));
         face && ::stat(face->path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         path = face->path;
         index = face->index;

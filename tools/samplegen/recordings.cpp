@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "tests/common/recordings.h"
+
 namespace lumvex::samples {
+
+using testing::Utf16Le;
 
 namespace {
 
@@ -159,21 +163,6 @@ Recording Pack48V()
 }
 
 }  // namespace
-
-std::vector<uint8_t> Utf16Le(std::u16string_view text, bool byteOrderMark)
-{
-    std::vector<uint8_t> bytes;
-    bytes.reserve(2 * text.size() + 2);
-    auto put = [&bytes](char16_t c) {
-        bytes.push_back(static_cast<uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(c >> 8));
-    };
-    if (byteOrderMark)
-        put(u'\uFEFF');
-    for (const char16_t c : text)
-        put(c);
-    return bytes;
-}
 
 std::u16string DecimalComma(int64_t scaled, int decimals)
 {

@@ -22,9 +22,6 @@ std::vector<Recording> AllSamples();
 // value (so the reader keeps every line): the load benchmark's input.
 std::vector<uint8_t> KeyedBenchRecording(int lines);
 
-// UTF-16LE bytes of `text`, with a byte-order mark first when asked.
-std::vector<uint8_t> Utf16Le(std::u16string_view text, bool byteOrderMark);
-
 // Millivolts (or centivolts with 2 decimals) as the loggers print them: "4,123".
 std::u16string DecimalComma(int64_t scaled, int decimals);
 

@@ -27,8 +27,11 @@
 
 #include "app/lumvex_app.h"
 #include "graphs/recording_reader.h"
+#include "plot/geometry.h"
+#include "plot/style.h"
 #include "res/dialogs.h"
 #include "res/menu.h"
+#include "res/messages.h"
 
 namespace lumvex::platform::win32 {
 
@@ -50,21 +53,7 @@ private:
 
 namespace {
 
-// Curve colours of the graph slots 1 to 5, as the canvas stores them.
-constexpr std::array<canvas::Pixel32, 5> kSlotColours = {
-    canvas::Pixel(0, 0, 223), canvas::Pixel(223, 0, 0), canvas::Pixel(0, 223, 0),
-    canvas::Pixel(0, 223, 223), canvas::Pixel(223, 223, 0)};
-
-std::string Utf8(std::wstring_view text)
-{
-    if (text.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+std::string Utf8(std::wstring_view text) { return lumvex::Utf8(FromWide(text)); }
 
 std::wstring WindowText(HWND hwnd)
 {
@@ -80,15 +69,15 @@ std::wstring MenuText(HMENU menu, int pos)
     return buf;
 }
 
-// Pixels of a surface as a plain copy, to compare paints.
-std::vector<canvas::Pixel32> Snapshot(const canvas::Surface* s)
+// Pixels of a bitmap as a plain copy, to compare paints.
+std::vector<canvas::Color> Snapshot(const canvas::Bitmap* s)
 {
     if (s == nullptr)
         return {};
-    return std::vector<canvas::Pixel32>(s->Bits(), s->Bits() + static_cast<size_t>(s->Width()) * s->Height());
+    return std::vector<canvas::Color>(s->Bits(), s->Bits() + static_cast<size_t>(s->Width()) * s->Height());
 }
 
-size_t CountColour(const canvas::Surface* s, canvas::Pixel32 colour)
+size_t CountColour(const canvas::Bitmap* s, canvas::Color colour)
 {
     if (s == nullptr)
         return 0;
@@ -315,14 +304,14 @@ void SmokeRun::State::CheckWindow(Host& main)
 
     // Geometry from the real system metrics.
     const int screen = ::GetSystemMetrics(SM_CXSCREEN);
-    const int canvasWidth = std::max(600, 600 * ((screen - 114) / 600)) + 114;
+    const int canvasWidth = std::max(600, 600 * ((screen - kCanvasMarginWidth) / 600)) + kCanvasMarginWidth;
     const int outerWidth = canvasWidth + 2 * ::GetSystemMetrics(SM_CXDLGFRAME);
-    const int outerHeight = 50 + ::GetSystemMetrics(SM_CYCAPTION) + ::GetSystemMetrics(SM_CYMENU) +
+    const int outerHeight = kEmptyCanvasHeight + ::GetSystemMetrics(SM_CYCAPTION) + ::GetSystemMetrics(SM_CYMENU) +
                             2 * ::GetSystemMetrics(SM_CYDLGFRAME);
     RECT rc{};
     GetWindowRect(w, &rc);
     const canvas::Size client = main.ClientSize();
-    Check(client == canvas::Size{canvasWidth, 50}, "empty client area is canvas width x 50",
+    Check(client == canvas::Size{canvasWidth, kEmptyCanvasHeight}, "empty client area is canvas width x 50",
           std::to_string(client.cx) + "x" + std::to_string(client.cy));
     Check(rc.left == (screen - outerWidth) / 2 && rc.top == 0 && rc.right - rc.left == outerWidth &&
               rc.bottom - rc.top == outerHeight,
@@ -331,12 +320,12 @@ void SmokeRun::State::CheckWindow(Host& main)
               std::to_string(rc.bottom - rc.top));
 
     // The empty state: dialog grey with the message near y 18, nothing else.
-    const canvas::Surface* s = main.ClientSurface();
+    const canvas::Bitmap* s = main.ClientBitmap();
     size_t textPixels = 0, stray = 0;
     if (s != nullptr) {
         for (int y = 0; y < s->Height(); ++y) {
             for (int x = 0; x < s->Width(); ++x) {
-                const canvas::Pixel32 p = s->PixelAt(x, y);
+                const canvas::Color p = s->PixelAt(x, y);
                 if (p == kDialogBackground)
                     continue;
                 (y >= 18 && y < 18 + 16 ? textPixels : stray)++;
@@ -349,25 +338,25 @@ void SmokeRun::State::CheckWindow(Host& main)
 
 void SmokeRun::State::CheckFont()
 {
-    auto font = canvas::CreateFont(u"Arial", 16, 0);
+    auto font = WindowFont();
     Check(font != nullptr, "Arial is available");
     if (!font)
         return;
     Check(font->CellHeight() == 16, "Arial cell height 16", std::to_string(font->CellHeight()));
-    const canvas::Size extent = font->Extent(u"Нет загруженных графиков.");
+    const canvas::Size extent = font->Extent(res::kEmptyText);
     Check(extent.cx > 150 && extent.cx < 220 && extent.cy == 16, "extent of the empty-state text",
           std::to_string(extent.cx) + "x" + std::to_string(extent.cy));
     Check(font->Extent(u"").cx == 0, "empty text has no width");
 
-    // Drawn onto a white surface: black glyphs inside the text's box only, every
+    // Drawn onto a white bitmap: black glyphs inside the text's box only, every
     // pixel still opaque.
-    canvas::Surface surface(300, 40);
+    canvas::Bitmap surface(300, 40);
     font->Draw(surface, 20, 10, u"3.00 В");
     const canvas::Size e = font->Extent(u"3.00 В");
     size_t dark = 0, outside = 0, transparent = 0;
     for (int y = 0; y < surface.Height(); ++y) {
         for (int x = 0; x < surface.Width(); ++x) {
-            const canvas::Pixel32 p = surface.PixelAt(x, y);
+            const canvas::Color p = surface.PixelAt(x, y);
             if ((p >> 24) != 0xFF)
                 ++transparent;
             if (p == canvas::kWhite)
@@ -381,8 +370,8 @@ void SmokeRun::State::CheckFont()
     Check(dark > 20 && outside == 0 && transparent == 0, "text drawn black inside its box, pixels opaque",
           std::to_string(dark) + " dark, " + std::to_string(outside) + " outside, " + std::to_string(transparent) +
               " transparent");
-    // Clipped at the surface's edges without harm.
-    canvas::Surface small(10, 10);
+    // Clipped at the bitmap's edges without harm.
+    canvas::Bitmap small(10, 10);
     font->Draw(small, -5, -5, u"Секунды");
     font->Draw(small, 8, 8, u"Секунды");
     Check(small.PixelAt(0, 0) >> 24 == 0xFF, "text clipped at the edges");
@@ -390,7 +379,7 @@ void SmokeRun::State::CheckFont()
 
 void SmokeRun::State::CheckScreenMatches(Host& main, const std::string& when)
 {
-    const canvas::Surface* s = main.ClientSurface();
+    const canvas::Bitmap* s = main.ClientBitmap();
     if (s == nullptr) {
         Check(false, "window shows the painted pixels " + when, "nothing painted");
         return;
@@ -481,7 +470,7 @@ void SmokeRun::State::CheckSlowLoadCancelled(Host& main)
     SetEndOfFile(f);
     CloseHandle(f);
 
-    const auto before = Snapshot(main.ClientSurface());
+    const auto before = Snapshot(main.ClientBitmap());
     progressSeen = mainDisabled = false;
     fileAnswer = slow;
     const UINT_PTR timer = SetTimer(nullptr, 0, 100, &ProgressTimer);
@@ -490,11 +479,11 @@ void SmokeRun::State::CheckSlowLoadCancelled(Host& main)
         KillTimer(nullptr, timer);
     Settle(main);
     DeleteFileW(slow.c_str());
-    Check(progressSeen && mainDisabled && progressCaption == L"Загрузка графика" &&
-              progressText == L"Чтение файла «slow.raz»",
+    Check(progressSeen && mainDisabled && progressCaption == Wide(res::kLoadingCaption) &&
+              progressText == Wide(res::LoadingText(u"slow.raz")),
           "a slow load shows its progress over the disabled window",
           Utf8(progressCaption) + " / " + Utf8(progressText));
-    Check(IsWindowEnabled(main.Window()) && Snapshot(main.ClientSurface()) == before && main.WaitCursorDepth() == 0,
+    Check(IsWindowEnabled(main.Window()) && Snapshot(main.ClientBitmap()) == before && main.WaitCursorDepth() == 0,
           "Escape cancels the slow load and changes nothing");
 }
 
@@ -543,11 +532,12 @@ void SmokeRun::State::Run(Host& main)
           Utf8(comctlPath));
 
     // Cancelling the dialog changes nothing.
-    const auto emptyPixels = Snapshot(main.ClientSurface());
-    Check(AddGraph(main, std::nullopt) && Snapshot(main.ClientSurface()) == emptyPixels,
+    const auto emptyPixels = Snapshot(main.ClientBitmap());
+    Check(AddGraph(main, std::nullopt) && Snapshot(main.ClientBitmap()) == emptyPixels,
           "cancelled open-file dialog changes nothing");
-    const std::vector<std::wstring> wantedFilter = {L"Файлы сохранённых разрядов *.raz",
-                                                    L"Файлы сохранённых зарядов *.zar"};
+    std::vector<std::wstring> wantedFilter;
+    for (const FilterEntry& e : ParseFilterList(res::kRecordingFilter))
+        wantedFilter.push_back(Wide(e.description));
     Check(filterShown == wantedFilter, "open-file dialog offers the two recording types",
           std::to_string(filterShown.size()) + " entries" +
               (filterShown.empty() ? "" : ", first '" + Utf8(filterShown[0]) + "'"));
@@ -564,9 +554,10 @@ void SmokeRun::State::Run(Host& main)
     };
     fileAnswer = L"Z:\\nonexistent\\missing.raz";
     RunModalCommand(main, ID_ADD_GRAPH, grabBox);
-    Check(boxCaption == L"Ошибка!" && boxText == L"Не удалось открыть файл." && boxOwner == w,
+    const res::MessageBoxText openFailed = *res::MessageFor(LoadStatus::OpenFailed);
+    Check(boxCaption == Wide(openFailed.caption) && boxText == Wide(openFailed.text) && boxOwner == w,
           "missing file gives the error box", Utf8(boxCaption) + " / " + Utf8(boxText));
-    Check(main.ClientSize().cy == 50, "no graph added after the failed open");
+    Check(main.ClientSize().cy == kEmptyCanvasHeight, "no graph added after the failed open");
 
     // A recording another program holds open cannot be read: the reader asks
     // for the file without sharing.
@@ -578,7 +569,8 @@ void SmokeRun::State::Run(Host& main)
         RunModalCommand(main, ID_ADD_GRAPH, grabBox);
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
-        Check(held != INVALID_HANDLE_VALUE && boxCaption == L"Ошибка!" && main.ClientSize().cy == 50,
+        Check(held != INVALID_HANDLE_VALUE && boxCaption == Wide(openFailed.caption) &&
+                  main.ClientSize().cy == kEmptyCanvasHeight,
               "a file held open elsewhere gives the error box", Utf8(boxCaption));
     }
     CheckSpecialFiles();
@@ -591,25 +583,25 @@ void SmokeRun::State::Run(Host& main)
             break;
         const bool shown = AddGraph(main, file);
         ++loaded;
-        const size_t pixels = CountColour(main.ClientSurface(), kSlotColours[static_cast<size_t>(loaded - 1)]);
+        const size_t pixels = CountColour(main.ClientBitmap(), kSlotColors[static_cast<size_t>(loaded - 1)]);
         Check(shown && pixels > 50, "graph " + std::to_string(loaded) + " drawn from " + Utf8(file),
               std::to_string(pixels) + " pixels of its colour");
     }
     Check(loaded > 0, "recordings were given to load");
     const canvas::Size plotClient = main.ClientSize();
-    Check(loaded == 0 || (plotClient.cy > 50 && main.ClientSurface()->Height() == plotClient.cy),
+    Check(loaded == 0 || (plotClient.cy > kEmptyCanvasHeight && main.ClientBitmap()->Height() == plotClient.cy),
           "window grew to the plot", std::to_string(plotClient.cy));
     Check(main.WaitCursorDepth() == 0, "wait cursor ended after the loads");
     CheckScreenMatches(main, "(plot)");
 
     // Readout: a press shows two lines beside the point, a release removes them.
-    const auto plotPixels = Snapshot(main.ClientSurface());
+    const auto plotPixels = Snapshot(main.ClientBitmap());
     const int px = 300, py = 120;
     SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(px, py));
     Settle(main);
-    const auto pressed = Snapshot(main.ClientSurface());
+    const auto pressed = Snapshot(main.ClientBitmap());
     size_t inBox = 0, outside = 0;
-    const int width = main.ClientSurface() ? main.ClientSurface()->Width() : 0;
+    const int width = main.ClientBitmap() ? main.ClientBitmap()->Width() : 0;
     for (size_t i = 0; i < pressed.size() && pressed.size() == plotPixels.size(); ++i) {
         if (pressed[i] == plotPixels[i])
             continue;
@@ -621,7 +613,7 @@ void SmokeRun::State::Run(Host& main)
     CheckScreenMatches(main, "(readout)");
     SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(px, py));
     Settle(main);
-    Check(Snapshot(main.ClientSurface()) == plotPixels, "release removes the readout");
+    Check(Snapshot(main.ClientBitmap()) == plotPixels, "release removes the readout");
 
     WaitForScreenshot(L"plot");
 
@@ -641,17 +633,17 @@ void SmokeRun::State::Run(Host& main)
     const bool iconic = main.IsIconic();
     ShowWindow(w, SW_RESTORE);
     Settle(main);
-    Check(iconic && !main.IsIconic() && Snapshot(main.ClientSurface()) == plotPixels,
+    Check(iconic && !main.IsIconic() && Snapshot(main.ClientBitmap()) == plotPixels,
           "minimised and restored, the plot is back");
     CheckScreenMatches(main, "(restored)");
 
     // Line width: wider curves cover more pixels.
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(ID_LINE_WIDTH_1, 0), 0);
     Settle(main);
-    const size_t thin = CountColour(main.ClientSurface(), kSlotColours[0]);
+    const size_t thin = CountColour(main.ClientBitmap(), kSlotColors[0]);
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(ID_LINE_WIDTH_3, 0), 0);
     Settle(main);
-    const size_t thick = CountColour(main.ClientSurface(), kSlotColours[0]);
+    const size_t thick = CountColour(main.ClientBitmap(), kSlotColors[0]);
     Check(loaded == 0 || thick > thin + thin / 2, "3-pixel curves are wider than 1-pixel ones",
           std::to_string(thin) + " vs " + std::to_string(thick));
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(ID_LINE_WIDTH_2, 0), 0);
@@ -662,13 +654,14 @@ void SmokeRun::State::Run(Host& main)
         AddGraph(main, files[0]);
         ++loaded;
     }
-    Check(CountColour(main.ClientSurface(), kSlotColours[4]) > 50, "fifth graph drawn in its colour");
+    Check(CountColour(main.ClientBitmap(), kSlotColors[4]) > 50, "fifth graph drawn in its colour");
     boxText.clear(), boxCaption.clear(), boxOwner = nullptr;
     const int dialogsBefore = fileDialogs;
     fileAnswer = files.empty() ? std::wstring() : files[0];
     RunModalCommand(main, ID_ADD_GRAPH, grabBox);
-    Check(boxCaption == L"Внимание!" && boxText == L"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна." &&
-              boxOwner == w && fileDialogs == dialogsBefore,
+    const res::MessageBoxText full = *res::MessageFor(LoadStatus::StoreFull);
+    Check(boxCaption == Wide(full.caption) && boxText == Wide(full.text) && boxOwner == w &&
+              fileDialogs == dialogsBefore,
           "sixth graph refused with the warning box", Utf8(boxCaption) + " / " + Utf8(boxText));
 
     // About box: centred over the window, which is disabled meanwhile.
@@ -701,7 +694,7 @@ void SmokeRun::State::Run(Host& main)
     // Delete all: back to the empty state's height.
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(ID_DELETE_ALL, 0), 0);
     Settle(main);
-    Check(main.ClientSize().cy == 50, "delete all shrinks the window",
+    Check(main.ClientSize().cy == kEmptyCanvasHeight, "delete all shrinks the window",
           std::to_string(main.ClientSize().cy));
 
     // The Escape key ends the program (the dialog turns it into IDCANCEL).

@@ -1,14 +1,14 @@
-// The progress of a long operation (a load) that runs on the UI thread. A
-// short one shows nothing beyond the wait cursor; one that runs past
-// kProgressDelay shows how far it got, redrawn at a steady pace. Header only:
-// the export tool paces its terminal progress by the same rule.
+// How a long operation (a load) shows a person its progress: a short one
+// shows nothing beyond the wait cursor; one that runs past kProgressDelay
+// shows how far it got, redrawn at a steady pace. The viewer's progress window
+// (every window backend) and the export tool's line on a terminal follow this
+// one rule.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <string_view>
 
-namespace lumvex::platform {
+namespace lumvex {
 
 inline constexpr std::chrono::milliseconds kProgressDelay{500};
 // Between two updates of a shown progress: often enough that the window
@@ -38,14 +38,6 @@ private:
     bool shown_ = false;
 };
 
-// What a progress window shows: its caption, a line of text and the text of
-// its cancel button. The views need only last until BeginProgress returns.
-struct ProgressText {
-    std::u16string_view caption;
-    std::u16string_view text;
-    std::u16string_view cancel;
-};
-
 // The fraction done in thousandths, for a progress bar.
 constexpr int Permille(uint64_t done, uint64_t total)
 {
@@ -54,4 +46,4 @@ constexpr int Permille(uint64_t done, uint64_t total)
     return done >= total ? 1000 : static_cast<int>(static_cast<double>(done) * 1000.0 / static_cast<double>(total));
 }
 
-}  // namespace lumvex::platform
+}  // namespace lumvex

@@ -1,6 +1,6 @@
-// Raster operations of the drawing surface. Platform-free on purpose: the text
-// and PNG parts live in their own files so this one builds anywhere.
-#include "canvas/surface.h"
+// The drawing rules of a pass over a bitmap. Platform-free on purpose: the
+// text and PNG parts live in their own files so this one builds anywhere.
+#include "canvas/painter.h"
 
 #include <algorithm>
 #include <array>
@@ -74,55 +74,19 @@ bool PullIn(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1, double lo, doubl
     return true;
 }
 
-}  // namespace
-
-Surface::Surface(int width, int height)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      pixels_(size_t(width_) * size_t(height_), kWhite)
+void FillDevice(Bitmap& b, int64_t x, int64_t y, int64_t w, int64_t h, Color color)
 {
-}
-
-Pixel32 Surface::PixelAt(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    return pixels_[size_t(y) * size_t(width_) + size_t(x)];
-}
-
-void Surface::FillDevice(int64_t x, int64_t y, int64_t w, int64_t h, Pixel32 color)
-{
+    const int64_t width = b.Width(), height = b.Height();
     // A negative extent reaches back from the corner, as GDI's rectangles do.
     if (w < 0) { x += w; w = -w; }
     if (h < 0) { y += h; h = -h; }
-    int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + w, width_);
-    int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + h, height_);
+    int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + w, width);
+    int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + h, height);
     if (x0 >= x1 || y0 >= y1) return;
     for (int64_t row = y0; row < y1; ++row) {
-        Pixel32* p = pixels_.data() + row * width_;
+        Color* p = b.Bits() + row * width;
         std::fill(p + x0, p + x1, color);
     }
-}
-
-void Surface::PatBlt(int x, int y, int w, int h)
-{
-    FillDevice(int64_t(x) + origin_.x, int64_t(y) + origin_.y, w, h, kWhite);
-}
-
-void Surface::FillRect(int x, int y, int w, int h, Pixel32 color)
-{
-    FillDevice(int64_t(x) + origin_.x, int64_t(y) + origin_.y, w, h, color);
-}
-
-void Surface::LineTo(int x, int y)
-{
-    int64_t x0 = int64_t(pos_.x) + origin_.x, y0 = int64_t(pos_.y) + origin_.y;
-    int64_t x1 = int64_t(x) + origin_.x, y1 = int64_t(y) + origin_.y;
-    pos_ = {x, y};
-    Pixel32 color = ToPixel(pen_.color);
-    if (pen_.width <= 1)
-        ThinLine(x0, y0, x1, y1, color);
-    else
-        WideLine(x0, y0, x1, y1, pen_.width, color);
 }
 
 // One-pixel lines follow GDI's cosmetic-line (grid intersection quantisation)
@@ -130,20 +94,21 @@ void Surface::LineTo(int x, int y)
 // line, a tie between two pixels going to the upper one; in a y-major line each
 // row gets the nearest pixel, a tie going to the left one. The first pixel is
 // drawn, the last is not. Clipping only narrows the steps walked, so a clipped
-// line lights exactly the pixels of the unclipped one that are on the surface.
-void Surface::ThinLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel32 color)
+// line lights exactly the pixels of the unclipped one that are on the bitmap.
+void ThinLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Color color)
 {
+    const int64_t width = b.Width(), height = b.Height();
     if (x0 == x1 && y0 == y1) return;
     if (!InExactRange(x0, y0, x1, y1)) {
         // Only far-off endpoints get here; keep the end pixel excluded by
-        // leaving the end well outside the surface.
+        // leaving the end well outside the bitmap.
         double margin = 4.0;
-        if (!PullIn(x0, y0, x1, y1, -margin, width_ + margin, height_ + margin)) return;
+        if (!PullIn(x0, y0, x1, y1, -margin, width + margin, height + margin)) return;
         if (x0 == x1 && y0 == y1) return;
     }
-    // Trivially off the surface: the bounding box misses it.
-    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width_ || std::max(y0, y1) < 0 ||
-        std::min(y0, y1) >= height_)
+    // Trivially off the bitmap: the bounding box misses it.
+    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width || std::max(y0, y1) < 0 ||
+        std::min(y0, y1) >= height)
         return;
 
     int64_t dx = x1 - x0, dy = y1 - y0;
@@ -154,10 +119,10 @@ void Surface::ThinLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel32 c
     int64_t dMajor = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
     int64_t s = dMajor > 0 ? 1 : -1;
     int64_t n = std::llabs(dMajor);
-    int64_t majorLimit = xMajor ? width_ : height_;
-    int64_t minorLimit = xMajor ? height_ : width_;
+    int64_t majorLimit = xMajor ? width : height;
+    int64_t minorLimit = xMajor ? height : width;
 
-    // Steps whose major coordinate lies on the surface.
+    // Steps whose major coordinate lies on the bitmap.
     int64_t kLo = 0, kHi = n - 1;
     if (s > 0) {
         kLo = std::max(kLo, -m0);
@@ -166,7 +131,7 @@ void Surface::ThinLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel32 c
         kLo = std::max(kLo, m0 - (majorLimit - 1));
         kHi = std::min(kHi, m0);
     }
-    // Steps whose minor coordinate lies on the surface (the minor coordinate is
+    // Steps whose minor coordinate lies on the bitmap (the minor coordinate is
     // monotonic in k, so the bounds come from solving the rounding for k).
     if (dMinor != 0) {
         // minor(k) >= v  <=>  2k*dMinor - n > (v - n0 - 1) * 2n  (ceil rule)
@@ -189,12 +154,12 @@ void Surface::ThinLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel32 c
     }
     if (kLo > kHi) return;
 
-    Pixel32* bits = pixels_.data();
-    int64_t stride = width_;
+    Color* bits = b.Bits();
+    int64_t stride = width;
     if (dMinor == 0) {
         if (xMajor) {
             int64_t a = m0 + s * kLo, b = m0 + s * kHi;
-            Pixel32* row = bits + n0 * stride;
+            Color* row = bits + n0 * stride;
             std::fill(row + std::min(a, b), row + std::max(a, b) + 1, color);
         } else {
             for (int64_t k = kLo; k <= kHi; ++k) bits[(m0 + s * k) * stride + n0] = color;
@@ -212,7 +177,7 @@ void Surface::ThinLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel32 c
     int64_t major = m0 + s * kLo;
     int64_t majorStep = xMajor ? s : s * stride;
     int64_t minorStep = xMajor ? stride : 1;
-    Pixel32* p = xMajor ? bits + (n0 + q) * stride + major : bits + major * stride + (n0 + q);
+    Color* p = xMajor ? bits + (n0 + q) * stride + major : bits + major * stride + (n0 + q);
     for (int64_t k = kLo;;) {
         *p = color;
         if (++k > kHi) break;
@@ -223,18 +188,6 @@ void Surface::ThinLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel32 c
     }
 }
 
-namespace {
-
-// Wide pens are drawn with round ends: a pixel is lit when its sample point
-// lies within width / 2 of the segment, boundary included. Odd widths sample
-// at the pixel's own coordinates (the line runs through pixel centres, so
-// width 3 lights the row above and below); even widths sample half a pixel to
-// the right and below, so the pen runs along pixel corners and width 2 lights
-// the row above the line and the line's own row. The work is done in doubled
-// coordinates to keep those half pixels integral.
-//
-// Calls emit(py, lo, hi) for each row py in [top, bottom] with its lit pixels
-// lo..hi, cut to [left, right]; rows with none are skipped.
 // floor((n + k * step) / den) for k = 0, 1, 2, ... without dividing per step; den > 0.
 struct FloorSteps {
     int64_t q, r, den, stepQ, stepR;
@@ -263,6 +216,16 @@ struct CeilSteps {
     void Next() { f.Next(); }
 };
 
+// Wide pens are drawn with round ends: a pixel is lit when its sample point
+// lies within width / 2 of the segment, boundary included. Odd widths sample
+// at the pixel's own coordinates (the line runs through pixel centres, so
+// width 3 lights the row above and below); even widths sample half a pixel to
+// the right and below, so the pen runs along pixel corners and width 2 lights
+// the row above the line and the line's own row. The work is done in doubled
+// coordinates to keep those half pixels integral.
+//
+// Calls emit(py, lo, hi) for each row py in [top, bottom] with its lit pixels
+// lo..hi, cut to [left, right]; rows with none are skipped.
 template <class Emit>
 void CapsuleRows(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t w, int64_t left,
                  int64_t right, int64_t top, int64_t bottom, Emit&& emit)
@@ -408,36 +371,35 @@ const ShapeTable& ShapesForWidth(int w)
     return tables[w];
 }
 
-}  // namespace
-
-void Surface::WideLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width, Pixel32 color)
+void WideLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int penWidth, Color color)
 {
-    const int64_t w = width;
+    const int64_t width = b.Width(), height = b.Height();
+    const int64_t w = penWidth;
     if (!InExactRange(x0, y0, x1, y1)) {
         double margin = double(w) + 4.0;
-        if (!PullIn(x0, y0, x1, y1, -margin, width_ + margin, height_ + margin)) return;
+        if (!PullIn(x0, y0, x1, y1, -margin, width + margin, height + margin)) return;
     }
     // Pixels the pen can reach: within w/2 of the bounding box.
     const int64_t reach = w / 2 + 1;
     int64_t left = std::max<int64_t>(std::min(x0, x1) - reach, 0);
-    int64_t right = std::min<int64_t>(std::max(x0, x1) + reach, int64_t(width_) - 1);
+    int64_t right = std::min<int64_t>(std::max(x0, x1) + reach, int64_t(width) - 1);
     int64_t top = std::max<int64_t>(std::min(y0, y1) - reach, 0);
-    int64_t bottom = std::min<int64_t>(std::max(y0, y1) + reach, int64_t(height_) - 1);
+    int64_t bottom = std::min<int64_t>(std::max(y0, y1) + reach, int64_t(height) - 1);
     if (left > right || top > bottom) return;
 
-    Pixel32* bits = pixels_.data();
+    Color* bits = b.Bits();
     const int64_t dx = x1 - x0, dy = y1 - y0;
     if (w <= kMaxTableWidth && std::llabs(dx) <= kMaxTableStep && std::llabs(dy) <= kMaxTableStep) {
-        const ShapeTable& t = ShapesForWidth(width);
+        const ShapeTable& t = ShapesForWidth(penWidth);
         int i = int((dy + kMaxTableStep) * kTableSide + (dx + kMaxTableStep));
         const Span* span = t.spans.data() + t.first[i];
         const Span* end = t.spans.data() + t.first[i + 1];
-        if (std::min(x0, x1) - t.reach >= 0 && std::max(x0, x1) + t.reach < width_ &&
-            std::min(y0, y1) - t.reach >= 0 && std::max(y0, y1) + t.reach < height_) {
-            // Wholly on the surface, the usual case: no clipping per span.
-            Pixel32* origin = bits + y0 * width_ + x0;
+        if (std::min(x0, x1) - t.reach >= 0 && std::max(x0, x1) + t.reach < width &&
+            std::min(y0, y1) - t.reach >= 0 && std::max(y0, y1) + t.reach < height) {
+            // Wholly on the bitmap, the usual case: no clipping per span.
+            Color* origin = bits + y0 * width + x0;
             for (; span != end; ++span) {
-                Pixel32* row = origin + span->dy * int64_t(width_);
+                Color* row = origin + span->dy * int64_t(width);
                 for (int k = span->lo; k <= span->hi; ++k) row[k] = color;
             }
             return;
@@ -448,43 +410,66 @@ void Surface::WideLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width
             if (py < top || py > bottom) continue;
             int64_t lo = std::max(x0 + span.lo, left), hi = std::min(x0 + span.hi, right);
             if (lo > hi) continue;
-            Pixel32* row = bits + py * width_;
+            Color* row = bits + py * width;
             std::fill(row + lo, row + hi + 1, color);
         }
         return;
     }
     CapsuleRows(x0, y0, x1, y1, w, left, right, top, bottom, [&](int64_t py, int64_t lo, int64_t hi) {
-        Pixel32* row = bits + py * width_;
+        Color* row = bits + py * width;
         std::fill(row + lo, row + hi + 1, color);
     });
 }
 
-Size Surface::GetTextExtent(std::u16string_view text) const
+}  // namespace
+
+void Painter::PatBlt(int x, int y, int w, int h)
+{
+    FillDevice(target_, int64_t(x) + origin_.x, int64_t(y) + origin_.y, w, h, kWhite);
+}
+
+void Painter::FillRect(int x, int y, int w, int h, Color color)
+{
+    FillDevice(target_, int64_t(x) + origin_.x, int64_t(y) + origin_.y, w, h, color);
+}
+
+void Painter::LineTo(int x, int y)
+{
+    int64_t x0 = int64_t(pos_.x) + origin_.x, y0 = int64_t(pos_.y) + origin_.y;
+    int64_t x1 = int64_t(x) + origin_.x, y1 = int64_t(y) + origin_.y;
+    pos_ = {x, y};
+    if (pen_.width <= 1)
+        ThinLine(target_, x0, y0, x1, y1, pen_.color);
+    else
+        WideLine(target_, x0, y0, x1, y1, pen_.width, pen_.color);
+}
+
+Size Painter::GetTextExtent(std::u16string_view text) const
 {
     if (!font_) return {0, 0};
     return font_->Extent(text);
 }
 
-void Surface::TextOut(int x, int y, std::u16string_view text)
+void Painter::TextOut(int x, int y, std::u16string_view text)
 {
     if (!font_) return;
     int64_t dx = int64_t(x) + origin_.x, dy = int64_t(y) + origin_.y;
-    // Far-off text cannot reach the surface; keeps the int offsets below sane.
+    // Far-off text cannot reach the bitmap; keeps the int offsets below sane.
     if (std::llabs(dx) > kExactRange || std::llabs(dy) > kExactRange) return;
     if (bkMode_ == BkMode::Opaque) {
         Size extent = font_->Extent(text);
-        FillDevice(dx, dy, extent.cx, extent.cy, ToPixel(bkColor_));
+        FillDevice(target_, dx, dy, extent.cx, extent.cy, bkColor_);
     }
-    font_->Draw(*this, int(dx), int(dy), text);
+    font_->Draw(target_, int(dx), int(dy), text);
 }
 
-void Surface::BitBlt(int x, int y, int w, int h, const Surface& src, int sx, int sy)
+void Painter::BitBlt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy)
 {
     if (w <= 0 || h <= 0) return;
     int64_t tx = int64_t(x) + origin_.x, ty = int64_t(y) + origin_.y;
-    int64_t fx = int64_t(sx) + src.origin_.x, fy = int64_t(sy) + src.origin_.y;
+    int64_t fx = sx, fy = sy;
     int64_t cw = w, ch = h;
-    // Trim the rectangle so both its source and its target lie on their surfaces.
+    // Trim the rectangle so both its source and its target lie on their bitmaps.
     auto trimStart = [](int64_t& a, int64_t& b, int64_t& len) {
         int64_t cut = std::max<int64_t>({0, -a, -b});
         a += cut;
@@ -493,19 +478,19 @@ void Surface::BitBlt(int x, int y, int w, int h, const Surface& src, int sx, int
     };
     trimStart(tx, fx, cw);
     trimStart(ty, fy, ch);
-    cw = std::min({cw, int64_t(width_) - tx, int64_t(src.width_) - fx});
-    ch = std::min({ch, int64_t(height_) - ty, int64_t(src.height_) - fy});
+    const int64_t width = target_.Width();
+    cw = std::min({cw, width - tx, int64_t(src.Width()) - fx});
+    ch = std::min({ch, int64_t(target_.Height()) - ty, int64_t(src.Height()) - fy});
     if (cw <= 0 || ch <= 0) return;
 
-    const Pixel32* from = src.pixels_.data();
-    Pixel32* to = pixels_.data();
-    // A copy within one surface may overlap: walk rows so no source row is
+    const Color* from = src.Bits();
+    Color* to = target_.Bits();
+    // A copy within one bitmap may overlap: walk rows so no source row is
     // overwritten before it is read, and move each row with memmove.
-    bool upward = (&src == this) && ty > fy;
+    bool upward = (&src == &target_) && ty > fy;
     for (int64_t i = 0; i < ch; ++i) {
         int64_t row = upward ? ch - 1 - i : i;
-        std::memmove(to + (ty + row) * width_ + tx, from + (fy + row) * src.width_ + fx,
-                     size_t(cw) * sizeof(Pixel32));
+        std::memmove(to + (ty + row) * width + tx, from + (fy + row) * src.Stride() + fx, size_t(cw) * sizeof(Color));
     }
 }
 

@@ -1,0 +1,69 @@
+// Every text the viewer shows besides its menu (menu.h) and its About box
+// (dialogs.h): the message boxes, the progress window of a long load, the
+// empty window's text and the file dialog's filters. The export tool prints
+// the same message texts. The plot's own labels are drawn by plot/.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "graphs/recording_reader.h"
+
+namespace lumvex::res {
+
+using namespace std::string_view_literals;
+
+// Shown in the window while no graph is loaded.
+inline constexpr std::u16string_view kEmptyText = u"Нет загруженных графиков.";
+
+// The open-file dialog's filters, as a raw list: description and pattern, each
+// NUL-ended, and a final NUL.
+inline constexpr std::u16string_view kRecordingFilter =
+    u"Файлы сохранённых разрядов *.raz\0*.raz\0Файлы сохранённых зарядов *.zar\0*.zar\0\0"sv;
+
+// The progress window of a load that takes longer than a moment.
+inline constexpr std::u16string_view kLoadingCaption = u"Загрузка графика";
+inline constexpr std::u16string_view kLoadingCancel = u"Отмена";
+inline std::u16string LoadingText(std::u16string_view fileName)
+{
+    return u"Чтение файла «" + std::u16string(fileName) + u"»";
+}
+
+// A message box: OK only, no icon.
+struct MessageBoxText {
+    std::u16string_view text;
+    std::u16string_view caption;
+};
+
+// The box the viewer shows for an outcome of the Add-graph command; nothing
+// for a graph loaded whole and for a load the user cancelled.
+constexpr std::optional<MessageBoxText> MessageFor(LoadStatus status)
+{
+    constexpr std::u16string_view kWarning = u"Внимание!";
+    constexpr std::u16string_view kError = u"Ошибка!";
+    switch (status) {
+    case LoadStatus::Loaded:
+    case LoadStatus::Cancelled:
+        return std::nullopt;
+    case LoadStatus::Truncated:
+        return MessageBoxText{u"Файл содержит более 30000 точек.\nПоказаны первые 30000.", kWarning};
+    case LoadStatus::LineTooLong:
+        return MessageBoxText{u"Файл содержит слишком длинную строку.\nПоказаны точки до этой строки.", kWarning};
+    case LoadStatus::DataLeftUnread:
+        return MessageBoxText{u"После пустой или нераспознанной строки в файле есть ещё точки.\n"
+                       u"Показаны точки до этой строки.",
+                       kWarning};
+    case LoadStatus::StoreFull:
+        return MessageBoxText{u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.", kWarning};
+    case LoadStatus::OpenFailed:
+        return MessageBoxText{u"Не удалось открыть файл.", kError};
+    case LoadStatus::ReadFailed:
+        return MessageBoxText{u"Ошибка чтения файла.\nГрафик не загружен.", kError};
+    case LoadStatus::UnknownLayout:
+        return MessageBoxText{u"Формат файла не распознан.\nГрафик не загружен.", kError};
+    }
+    return std::nullopt;
+}
+
+}  // namespace lumvex::res
