@@ -12,11 +12,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "canvas/painter.h"
+#include "tests/common/no_threads.h"
 
 namespace lumvex::canvas {
 namespace {
@@ -166,7 +165,7 @@ TEST(Png, PaletteUpTo256ColoursThenRgb)
         {257, 257, 1, 2},    // the 257th colour on the last pixel
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.colours << " colours in " << c.width << "x" << c.height);
+        SCOPED_TRACE(::testing::Message() << c.colours << " colours in " << c.width << "x" << c.height);
         Bitmap s = ManyColours(c.colours, c.width, c.height);
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(EncodePng(s, bytes));
@@ -303,21 +302,8 @@ TEST(PngChild, EncodesWithoutThreads)
     const char* out = std::getenv("LUMVEX_PNG_WITHOUT_THREADS");
     if (!out) GTEST_SKIP() << "run by Png.WithoutThreadsTheSameBytes";
     const Bitmap s = TwoParts();
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    ASSERT_TRUE(statm && std::fscanf(statm, "%lu", &pages) == 1);
-    std::fclose(statm);
-    // What the process holds now and 4 MiB more.
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{4} << 20);
-    const struct rlimit r = {limit, limit};
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &r), 0);
-    bool started = true;
-    try {
-        std::thread([] {}).join();
-    } catch (const std::system_error&) {
-        started = false;
-    }
-    ASSERT_FALSE(started) << "a thread could still start";
+    testing::LeaveNoRoomForThreads(rlim_t{4} << 20);  // room for the picture's lines, not for a stack
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(WritePng(s, out));
 }
 

@@ -15,8 +15,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/utf.h"
@@ -27,6 +25,7 @@
 #include "plot/render.h"
 #include "plot/style.h"
 #include "plot_face_file.h"
+#include "tests/common/no_threads.h"
 #include "tests/common/recordings.h"
 #include "tools/lumvex-plot/export.h"
 
@@ -350,21 +349,9 @@ TEST(ExportChild, RunsWithoutThreads)
     o.pngPath = folderAndOut.substr(folderAndOut.find(':') + 1);
     o.screen.screenWidth = 800;
     o.screen.screenHeight = 600;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    ASSERT_TRUE(statm && std::fscanf(statm, "%lu", &pages) == 1);
-    std::fclose(statm);
-    // What the process holds now and 6 MiB more: the slots, an 800 x 600 canvas, the PNG's lines.
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{6} << 20);
-    const struct rlimit r = {limit, limit};
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &r), 0);
-    bool started = true;
-    try {
-        std::thread([] {}).join();
-    } catch (const std::system_error&) {
-        started = false;
-    }
-    ASSERT_FALSE(started) << "a thread could still start";
+    // Room for the slots, an 800 x 600 canvas and the PNG's lines, not for a thread's stack.
+    testing::LeaveNoRoomForThreads(rlim_t{6} << 20);
+    if (HasFatalFailure()) return;
     std::FILE* err = std::tmpfile();
     EXPECT_EQ(RunExport(o, {folder / "cell.raz", folder / "pack.zar"}, err), 0);
     std::fclose(err);
