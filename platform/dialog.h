@@ -401,6 +401,11 @@ private:
 // Sets up the toolkit, runs app.InitInstance(), then app.ExitInstance(), whose
 // result is the exit code.
 int RunApp(App& app, int argc, char** argv);
+#ifdef _WIN32
+// The same with the wide command line of the wide entry point (wmain): any
+// file name works whatever the ANSI code page.
+int RunApp(App& app, int argc, wchar_t** argv);
+#endif
 int GetSystemMetrics(Metric metric);
 IconHandle LoadAppIcon(int iconId);  // nullptr when there is none
 // UTF-8 text for the user on the terminal the program was started from:

@@ -395,16 +395,17 @@ void TopWidget::keyPressEvent(QKeyEvent* e)
     }
 }
 
-// Local files only, each by its name in the file system's own encoding (the
-// bytes on Linux), so a name that is not UTF-8 opens too.
+// Local files only, each by the bytes its URL names: a file manager sends
+// the name's bytes percent-encoded, and a name that is not UTF-8 would not
+// survive being made text (toLocalFile) on its way to the file system.
 std::vector<std::filesystem::path> LocalFiles(const QMimeData* data)
 {
     std::vector<std::filesystem::path> files;
     if (data == nullptr || !data->hasUrls())
         return files;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            files.emplace_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        if (url.isLocalFile() && (url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+            files.emplace_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
     }
     return files;
 }
