@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "canvas/painter.h"
 #include "graphs/graph_store.h"
 #include "platform/dialog.h"
+#include "plot/curve_reading.h"
 #include "plot/mapping.h"
 
 namespace lumvex {
@@ -30,6 +34,17 @@ public:
     void OnLButtonUp(uint32_t flags, canvas::Point point);
     void OnSettingChange();
     void OnCancel() override { platform::Dialog::OnCancel(); }
+
+    // Beyond the menu: inputs the window of old ignored. The right button
+    // held shows the curve cursor; files named on the command line or dropped
+    // on the window load as "Добавить график" loads a chosen one; Ctrl+S saves
+    // and Ctrl+C copies the picture on show.
+    void OnRButtonDown(uint32_t flags, canvas::Point point);
+    void OnRButtonDrag(uint32_t flags, canvas::Point point);
+    void OnRButtonUp(uint32_t flags, canvas::Point point);
+    void OnOpenFiles(std::span<const std::filesystem::path> files);
+    void OnSavePicture();
+    void OnCopyPicture();
 
     // Menu commands.
     void OnAddGraph();
@@ -90,6 +105,25 @@ public:
     const int32_t& m_secondsPerPixel = m_plot.time.secondsPerPixel;
     const std::u16string_view& m_timeUnitLabel = m_plot.time.unitLabel;
 
+    // The curve cursor while the right button is held: a vertical line at the
+    // pointer's time across the plot and a box with that time and each
+    // graph's recorded voltage then. Drawn by the paint over the copied
+    // canvas, which it never changes; `line` and `box` are where it is drawn
+    // (client pixels), so that a move repaints only those.
+    struct CurveCursor {
+        bool shown = false;
+        canvas::Point pointer;
+        platform::PixelRect line{}, box{};
+        std::u16string time;
+        std::vector<std::u16string> readings;  // one per graph on show, slot 1 first
+    };
+    CurveCursor m_curveCursor;
+    // Each graph's samples in time order, made by each rendering pass.
+    std::vector<CurveTimeIndex> m_curveIndex;
+    // A load, a file dialog or a message box of these commands is running:
+    // files dropped meanwhile are not taken.
+    bool m_busy = false;
+
 private:
     void ReadMetrics();
     PlotGeometry Geometry() const { return {m_plotWidth, m_canvasWidth, m_maxPlotHeight}; }
@@ -99,6 +133,11 @@ private:
     void SetLineWidth(int32_t width);
     void Carry(FollowUp followUp);
     void DrawReadout(canvas::Painter& dc);
+    // The Add-graph load of a file already chosen, with its messages.
+    void LoadGraph(const std::filesystem::path& path, std::u16string name);
+    void LayoutCurveCursor(canvas::Point pointer);
+    void InvalidateCurveCursor();
+    void DrawCurveCursor(canvas::Painter& dc);
 };
 
 }  // namespace lumvex

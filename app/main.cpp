@@ -4,9 +4,13 @@
 static lumvex::CLumvexApp theApp;
 
 #ifdef _WIN32
-// The Windows build has the wide entry point (-municode); its backend reads
-// the wide command line itself.
-int wmain(int, wchar_t**) { return lumvex::platform::RunApp(theApp, 0, nullptr); }
+// The Windows build has the wide entry point (-municode): the runtime splits
+// the wide command line as the system's own CommandLineToArgvW does. File
+// names are taken as given, never as wildcards to expand.
+extern "C" {
+int _dowildcard = 0;
+}
+int wmain(int argc, wchar_t** argv) { return lumvex::platform::RunApp(theApp, argc, argv); }
 #else
 int main(int argc, char** argv) { return lumvex::platform::RunApp(theApp, argc, argv); }
 #endif

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace lumvex::canvas {
@@ -81,6 +82,9 @@ private:
 // colours, RGB otherwise. Same pixels, same bytes.
 // Returns false (and leaves no partial file) when the file cannot be written.
 bool WritePng(const Bitmap& bitmap, const char* path, int width = -1, int height = -1);
+// The same, by a path of the system's own kind: on Windows a wide path, so
+// that any folder name works.
+bool WritePng(const Bitmap& bitmap, const std::filesystem::path& path, int width, int height);
 // The same PNG bytes into `out` (replaced); for tests and pipes. The region is
 // the bitmap's top-left width x height pixels (-1: all of it).
 bool EncodePng(const Bitmap& bitmap, std::vector<uint8_t>& out, int width = -1, int height = -1);

@@ -12,6 +12,10 @@
 // after another.
 #include <zlib.h>
 
+#ifdef _WIN32
+#include "canvas/windows_api.h"
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -509,5 +513,33 @@ bool WritePng(const Bitmap& bitmap, const char* path, int width, int height)
     if (!ok) std::remove(temp.c_str());
     return ok;
 }
+
+#ifdef _WIN32
+// The C library's narrow names are the ANSI code page here: the file is made
+// and renamed through the wide calls, with the same steps as above.
+bool WritePng(const Bitmap& bitmap, const std::filesystem::path& path, int width, int height)
+{
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !EncodePng(bitmap, bytes, width, height)) return false;
+    const std::wstring target = path.wstring();
+    const std::wstring temp = target + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && DeleteFileW(temp.c_str()))
+        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size();
+    ok = CloseHandle(file) && ok;
+    if (ok) ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}
+#else
+bool WritePng(const Bitmap& bitmap, const std::filesystem::path& path, int width, int height)
+{
+    return WritePng(bitmap, path.c_str(), width, height);
+}
+#endif
 
 }  // namespace lumvex::canvas

@@ -24,6 +24,7 @@
 #undef TextOut
 #undef MessageBox
 #undef DrawText
+#undef WriteConsole
 
 namespace lumvex::canvas {
 

@@ -25,6 +25,9 @@ public:
     virtual void EndModal(intptr_t result) = 0;
 
     virtual void Invalidate(bool erase) = 0;
+    // Part of the client area, without erasing; the next paint's dirty
+    // rectangle covers it.
+    virtual void InvalidateRect(PixelRect rect) = 0;
     virtual void MoveWindow(int x, int y, int width, int height, bool repaint) = 0;
     virtual canvas::Size ClientSize() const = 0;
     virtual bool IsIconic() const = 0;
@@ -32,6 +35,11 @@ public:
     virtual intptr_t MessageBox(std::u16string_view text, std::u16string_view caption) = 0;
     // Open-file dialog over the raw filter list; false when cancelled or failed.
     virtual bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) = 0;
+    // Save-file dialog: asks before replacing a file, and adds `defaultExt`
+    // to a name typed without an extension.
+    virtual bool ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view defaultExt,
+                                  FileChoice& choice) = 0;
+    virtual bool CopyToClipboard(const canvas::Bitmap& picture, int width, int height) = 0;
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
 

@@ -1,6 +1,7 @@
 #include "platform/dialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/utf.h"
 #include "platform/backend.h"
@@ -34,7 +35,8 @@ const MessageEntry* FindEntry(const MessageMap* map, Message message, uint32_t i
 {
     for (; map != nullptr; map = map->base) {
         for (const MessageEntry& e : map->entries) {
-            if (e.message == message && (message != Message::Command || e.id == id))
+            const bool keyed = message == Message::Command || message == Message::KeyChord;
+            if (e.message == message && (!keyed || e.id == id))
                 return &e;
         }
     }
@@ -104,6 +106,12 @@ void Dialog::Invalidate(bool erase)
         host_->Invalidate(erase);
 }
 
+void Dialog::InvalidateRect(PixelRect rect)
+{
+    if (host_ && !rect.Empty())
+        host_->InvalidateRect(rect);
+}
+
 void Dialog::MoveWindow(int x, int y, int width, int height, bool repaint)
 {
     if (host_)
@@ -125,6 +133,11 @@ intptr_t Dialog::MessageBox(std::u16string_view text, std::u16string_view captio
     return host_ ? host_->MessageBox(text, caption) : kModalFailed;
 }
 
+bool Dialog::CopyToClipboard(const canvas::Bitmap& picture, int width, int height)
+{
+    return host_ && host_->CopyToClipboard(picture, width, height);
+}
+
 void Dialog::BeginWaitCursor()
 {
     if (host_)
@@ -143,14 +156,23 @@ void Dialog::HandleInitDialog() { OnInitDialog(); }
 
 void Dialog::HandlePaint(canvas::Bitmap& client, bool erase)
 {
+    HandlePaint(client, erase, {0, 0, client.Width(), client.Height()});
+}
+
+void Dialog::HandlePaint(canvas::Bitmap& client, bool erase, PixelRect dirty)
+{
     // Each paint starts from a fresh drawing state, as a new paint context does.
     canvas::Painter dc(client);
-    if (erase)
+    const PixelRect whole{0, 0, client.Width(), client.Height()};
+    if (erase) {
         dc.FillRect(0, 0, client.Width(), client.Height(), kDialogBackground);
+        dirty = whole;
+    }
     const MessageEntry* e = FindEntry(GetMessageMap(), Message::Paint, 0);
     if (e == nullptr || e->shape != MessageEntry::Shape::Void)
         return;
     paintDC_ = &dc;
+    paintRect_ = Intersect(dirty, whole);
     (this->*(e->onVoid))();
     paintDC_ = nullptr;
 }
@@ -162,6 +184,33 @@ bool Dialog::HandleMouse(Message message, uint32_t flags, canvas::Point point)
         return false;
     (this->*(e->onMouse))(flags, point);
     return true;
+}
+
+bool Dialog::HandleKeyChord(uint32_t letter)
+{
+    const MessageEntry* e = FindEntry(GetMessageMap(), Message::KeyChord, letter);
+    if (e == nullptr || e->shape != MessageEntry::Shape::Void)
+        return false;
+    (this->*(e->onVoid))();
+    return true;
+}
+
+bool Dialog::HandleFiles(Message message, std::span<const std::filesystem::path> files)
+{
+    const MessageEntry* e = FindEntry(GetMessageMap(), message, 0);
+    if (e == nullptr || e->shape != MessageEntry::Shape::Files || files.empty())
+        return false;
+    (this->*(e->onFiles))(files);
+    return true;
+}
+
+void Dialog::HandleShown()
+{
+    if (g_app == nullptr || g_app->m_pMainWnd != this || g_app->m_filesToOpen.empty())
+        return;
+    // Taken first: whatever the handler does, they are opened once.
+    const std::vector<std::filesystem::path> files = std::exchange(g_app->m_filesToOpen, {});
+    HandleFiles(Message::OpenFiles, files);
 }
 
 bool Dialog::HandleSettingChange()
@@ -197,7 +246,9 @@ intptr_t FileDialog::DoModal()
     if (owner == nullptr || owner->Host() == nullptr)
         return kIdCancel;
     FileChoice choice;
-    if (!owner->Host()->ChooseFileToOpen(filter, choice))
+    const bool chosen = open_ ? owner->Host()->ChooseFileToOpen(filter, choice)
+                              : owner->Host()->ChooseFileToSave(filter, defaultExt, choice);
+    if (!chosen)
         return kIdCancel;
     if (choice.fileName.empty())
         choice.fileName = FileNameText(choice.path);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,6 +110,14 @@ enum class Message : uint16_t {
     LButtonUp,      // WM_LBUTTONUP
     Command,        // WM_COMMAND, one entry per command id
     SettingChange,  // WM_SETTINGCHANGE: system metrics or the work area changed
+    // Inputs the window of old never took: the right button, key chords and
+    // files handed over by the system.
+    RButtonDown,  // WM_RBUTTONDOWN; the window has the mouse until the release
+    RButtonUp,    // WM_RBUTTONUP, also released outside the window or the mouse taken away
+    RButtonDrag,  // WM_MOUSEMOVE while the right button is held, inside the window or not
+    KeyChord,     // Ctrl with a letter key, one entry per letter ('S', 'C')
+    DropFiles,    // WM_DROPFILES: files dropped on the window, in the order given
+    OpenFiles,    // the files of the command line, once the main window is shown
 };
 
 class CmdTarget;
@@ -120,15 +129,17 @@ class Dialog;
 using VoidHandler = void (CmdTarget::*)();
 using MouseHandler = void (CmdTarget::*)(uint32_t flags, canvas::Point point);
 using IconQueryHandler = IconHandle (CmdTarget::*)();
+using FilesHandler = void (CmdTarget::*)(std::span<const std::filesystem::path> files);
 
 struct MessageEntry {
-    enum class Shape : uint8_t { Void, Mouse, IconQuery };
+    enum class Shape : uint8_t { Void, Mouse, IconQuery, Files };
     Message message;
-    uint32_t id;  // command id for Message::Command, 0 otherwise
+    uint32_t id;  // command id for Message::Command, the letter for Message::KeyChord, 0 otherwise
     Shape shape;
     VoidHandler onVoid = nullptr;
     MouseHandler onMouse = nullptr;
     IconQueryHandler onIconQuery = nullptr;
+    FilesHandler onFiles = nullptr;
 };
 
 // A class's table and the table of its base, which is searched next.
@@ -164,7 +175,20 @@ constexpr MessageEntry QueryDragIconEntry(IconHandle (T::*fn)())
             static_cast<IconQueryHandler>(fn)};
 }
 
-// Finds the entry for a message (and command id) on the class, then its bases.
+// Ctrl with `letter` ('A'..'Z'), whatever the keyboard layout.
+template <class T>
+constexpr MessageEntry KeyChordEntry(char letter, void (T::*fn)())
+{
+    return {Message::KeyChord, static_cast<uint32_t>(letter), MessageEntry::Shape::Void, static_cast<VoidHandler>(fn),
+            nullptr, nullptr};
+}
+template <class T>
+constexpr MessageEntry FilesEntry(Message message, void (T::*fn)(std::span<const std::filesystem::path>))
+{
+    return {message, 0, MessageEntry::Shape::Files, nullptr, nullptr, nullptr, static_cast<FilesHandler>(fn)};
+}
+
+// Finds the entry for a message (and command id or letter) on the class, then its bases.
 const MessageEntry* FindEntry(const MessageMap* map, Message message, uint32_t id);
 
 // Something with a message table.
@@ -189,6 +213,14 @@ public:
 
     virtual bool InitInstance() { return true; }
     virtual int ExitInstance() { return 0; }
+    // The command line without the program's name, as the system gave it
+    // (bytes on Linux, UTF-16 on Windows). RunApp calls it before the toolkit
+    // starts, so it works without a display; a status ends the program with
+    // it at once (a usage request, an unknown option).
+    virtual std::optional<int> ParseCommandLine(std::span<const std::filesystem::path>) { return std::nullopt; }
+    // What standard error says when the toolkit finds no display to open a
+    // window on (Linux); empty: the toolkit's own words.
+    virtual std::string_view NoDisplayText() const { return {}; }
     const MessageMap* GetMessageMap() const override;
     static const MessageMap* StaticMessageMap();
 
@@ -196,6 +228,9 @@ public:
     void OnHelp() {}
 
     Dialog* m_pMainWnd = nullptr;
+    // The files the command line named, which the main window opens
+    // (Message::OpenFiles) once it is shown.
+    std::vector<std::filesystem::path> m_filesToOpen;
 
     static App* Current();
 };
@@ -237,6 +272,9 @@ public:
     // Requests a paint of the whole client area; with erase it is first filled
     // with kDialogBackground.
     void Invalidate(bool erase = true);
+    // Requests a paint of part of the client area, without erasing. The
+    // paints that follow may cover more; PaintRect() says what they must.
+    void InvalidateRect(PixelRect rect);
     // Outer window rectangle in screen pixels; see the backend for what
     // "outer" means where the window manager draws the frame.
     void MoveWindow(int x, int y, int width, int height, bool repaint = true);
@@ -245,6 +283,9 @@ public:
     void SetIcon(IconHandle icon, bool big);
     // Modal message box owned by this window: OK only, no icon. Returns kIdOk.
     intptr_t MessageBox(std::u16string_view text, std::u16string_view caption);
+    // Puts the top-left width x height pixels of `picture` on the clipboard as
+    // an image; false when the clipboard could not be had.
+    bool CopyToClipboard(const canvas::Bitmap& picture, int width, int height);
     void BeginWaitCursor();
     void EndWaitCursor();
     bool HasWindow() const { return host_ != nullptr; }
@@ -258,13 +299,27 @@ public:
     // pixels, made for this paint (white opaque background, no font, origin at
     // the top-left), as a paint context is on Windows.
     canvas::Painter& PaintDC();
+    // Valid only while the paint handler runs: the part of the client area the
+    // paint must bring up to date. Pixels outside it are still what the last
+    // paints left there (the backends keep the client's pixels between paints).
+    PixelRect PaintRect() const { return paintRect_; }
 
     // --- entry points for backends
     void HandleInitDialog();
     // Erases the client area's pixels when asked, then runs the paint handler
-    // (if any) with a fresh painter over them as PaintDC().
+    // (if any) with a fresh painter over them as PaintDC() and `dirty` as
+    // PaintRect(); an erase makes the whole client dirty.
     void HandlePaint(canvas::Bitmap& client, bool erase);
+    void HandlePaint(canvas::Bitmap& client, bool erase, PixelRect dirty);
     bool HandleMouse(Message message, uint32_t flags, canvas::Point point);
+    // Ctrl with a letter key ('A'..'Z'); false when the dialog has no entry.
+    bool HandleKeyChord(uint32_t letter);
+    // Files dropped (Message::DropFiles) or named on the command line
+    // (Message::OpenFiles).
+    bool HandleFiles(Message message, std::span<const std::filesystem::path> files);
+    // The window has been shown and painted for the first time: the main
+    // window now opens the command line's files.
+    void HandleShown();
     // The metrics GetSystemMetrics reports have changed (on Linux: the window
     // manager's frame became known); false when the dialog does not listen.
     bool HandleSettingChange();
@@ -278,20 +333,24 @@ private:
     Dialog* parent_;
     std::unique_ptr<DialogHost> host_;
     canvas::Painter* paintDC_ = nullptr;
+    PixelRect paintRect_{};
 };
 
-// The open-file dialog. The filter list is raw: each description and pattern
-// ends in a NUL, the list in a further NUL; the first entry is selected.
+// The open-file dialog, or with `open` false the save-file dialog. The filter
+// list is raw: each description and pattern ends in a NUL, the list in a
+// further NUL; the first entry is selected.
 class FileDialog {
 public:
-    explicit FileDialog(Dialog* owner) : owner_(owner) {}
-    std::u16string filter;  // raw list, as above
-    intptr_t DoModal();     // kIdOk when a file was chosen, else kIdCancel
+    explicit FileDialog(Dialog* owner, bool open = true) : owner_(owner), open_(open) {}
+    std::u16string filter;      // raw list, as above
+    std::u16string defaultExt;  // saving: added to a name typed without one ("png", no dot)
+    intptr_t DoModal();         // kIdOk when a file was chosen, else kIdCancel
     std::u16string GetFileName() const { return choice_.fileName; }
     std::filesystem::path GetPathName() const { return choice_.path; }
 
 private:
     Dialog* owner_;
+    bool open_;
     FileChoice choice_;
 };
 
@@ -342,7 +401,15 @@ private:
 // Sets up the toolkit, runs app.InitInstance(), then app.ExitInstance(), whose
 // result is the exit code.
 int RunApp(App& app, int argc, char** argv);
+#ifdef _WIN32
+// The same with the wide command line of the wide entry point (wmain): any
+// file name works whatever the ANSI code page.
+int RunApp(App& app, int argc, wchar_t** argv);
+#endif
 int GetSystemMetrics(Metric metric);
 IconHandle LoadAppIcon(int iconId);  // nullptr when there is none
+// UTF-8 text for the user on the terminal the program was started from:
+// standard output, or standard error with `error`.
+void WriteConsole(std::string_view utf8, bool error);
 
 }  // namespace lumvex::platform

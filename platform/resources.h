@@ -84,7 +84,32 @@ struct DialogTemplate {
 struct PixelRect {
     int x, y, cx, cy;
     friend bool operator==(PixelRect, PixelRect) = default;
+    constexpr bool Empty() const { return cx <= 0 || cy <= 0; }
 };
+
+// The smallest rectangle holding both; an empty one adds nothing.
+constexpr PixelRect Union(PixelRect a, PixelRect b)
+{
+    if (a.Empty())
+        return b;
+    if (b.Empty())
+        return a;
+    const int left = a.x < b.x ? a.x : b.x, top = a.y < b.y ? a.y : b.y;
+    const int right = a.x + a.cx > b.x + b.cx ? a.x + a.cx : b.x + b.cx;
+    const int bottom = a.y + a.cy > b.y + b.cy ? a.y + a.cy : b.y + b.cy;
+    return {left, top, right - left, bottom - top};
+}
+
+// What both cover; {0, 0, 0, 0} when nothing.
+constexpr PixelRect Intersect(PixelRect a, PixelRect b)
+{
+    const int left = a.x > b.x ? a.x : b.x, top = a.y > b.y ? a.y : b.y;
+    const int right = a.x + a.cx < b.x + b.cx ? a.x + a.cx : b.x + b.cx;
+    const int bottom = a.y + a.cy < b.y + b.cy ? a.y + a.cy : b.y + b.cy;
+    if (right <= left || bottom <= top)
+        return {0, 0, 0, 0};
+    return {left, top, right - left, bottom - top};
+}
 
 // Dialog base units of a font, as Windows derives them: baseX from the average
 // width of the 52 Latin letters, baseY the font's cell height.

@@ -22,6 +22,16 @@ inline constexpr std::u16string_view kEmptyText = u"Нет загруженны�
 inline constexpr std::u16string_view kRecordingFilter =
     u"Файлы сохранённых разрядов *.raz\0*.raz\0Файлы сохранённых зарядов *.zar\0*.zar\0\0"sv;
 
+// The save-file dialog of the picture (Ctrl+S): its one filter, and the
+// extension added to a name typed without one.
+inline constexpr std::u16string_view kPictureFilter = u"Рисунок PNG *.png\0*.png\0\0"sv;
+inline constexpr std::u16string_view kPictureExtension = u"png";
+
+// The curve cursor's line for a graph without a voltage at the cursor's time.
+inline constexpr std::u16string_view kCurveNotStarted = u"ещё не начался";
+inline constexpr std::u16string_view kCurveEnded = u"уже закончился";
+inline constexpr std::u16string_view kCurveNoPoints = u"нет точек";
+
 // The progress window of a load that takes longer than a moment.
 inline constexpr std::u16string_view kLoadingCaption = u"Загрузка графика";
 inline constexpr std::u16string_view kLoadingCancel = u"Отмена";
@@ -36,12 +46,14 @@ struct MessageBoxText {
     std::u16string_view caption;
 };
 
+// The two captions of the message boxes.
+inline constexpr std::u16string_view kWarning = u"Внимание!";
+inline constexpr std::u16string_view kError = u"Ошибка!";
+
 // The box the viewer shows for an outcome of the Add-graph command; nothing
 // for a graph loaded whole and for a load the user cancelled.
 constexpr std::optional<MessageBoxText> MessageFor(LoadStatus status)
 {
-    constexpr std::u16string_view kWarning = u"Внимание!";
-    constexpr std::u16string_view kError = u"Ошибка!";
     switch (status) {
     case LoadStatus::Loaded:
     case LoadStatus::Cancelled:
@@ -65,5 +77,15 @@ constexpr std::optional<MessageBoxText> MessageFor(LoadStatus status)
     }
     return std::nullopt;
 }
+
+// The picture could not be saved (Ctrl+S) under the name chosen, or put on
+// the clipboard (Ctrl+C).
+inline std::u16string PictureNotSavedText(std::u16string_view fileName, bool notAFile)
+{
+    if (notAFile)
+        return u"«" + std::u16string(fileName) + u"» - не обычный файл.\nРисунок не сохранён.";
+    return u"Не удалось записать файл «" + std::u16string(fileName) + u"».\nРисунок не сохранён.";
+}
+inline constexpr MessageBoxText kClipboardFailed{u"Не удалось поместить рисунок в буфер обмена.", kError};
 
 }  // namespace lumvex::res

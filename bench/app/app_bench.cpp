@@ -102,4 +102,29 @@ void BM_RepaintWithReadout(benchmark::State& state)
 }
 BENCHMARK(BM_RepaintWithReadout)->Unit(benchmark::kMicrosecond);
 
+// One step of the curve cursor with five full recordings: the right button
+// held, the pointer moved a pixel or several; the step reads each graph at
+// the new time, lays out the box and repaints the old and the new place.
+// Steps alternate between two places so each one really moves.
+void BM_CurveCursorMove(benchmark::State& state)
+{
+    const fs::path file = LongRecording(30000, "-d.raz");
+    Viewer v;
+    for (int i = 0; i < 5; ++i)
+        v.Add(file);
+    auto& w = v.session->window();
+    const int from = 200, to = from + static_cast<int>(state.range(0));
+    w.PressRight(from, 300);
+    bool there = false;
+    for (auto _ : state) {
+        there = !there;
+        w.DragRight(there ? to : from, 300);
+    }
+    if (v.dlg->m_graphCount != 5 || !v.dlg->m_curveCursor.shown)
+        state.SkipWithError("the cursor was not on five graphs");
+    w.ReleaseRight(from, 300);
+    fs::remove(file);
+}
+BENCHMARK(BM_CurveCursorMove)->Arg(1)->Arg(200)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

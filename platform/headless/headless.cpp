@@ -55,6 +55,9 @@ void Window::Open()
     invalid_ = true;
     erase_ = true;
     PumpPaints();
+    if (!ended_)
+        dialog_.HandleShown();
+    PumpPaints();
 }
 
 void Window::PumpPaints()
@@ -62,12 +65,15 @@ void Window::PumpPaints()
     // A paint that resizes the window asks for another; two rounds settle it.
     for (int round = 0; invalid_ && !ended_ && round < 8; ++round) {
         const bool erase = erase_;
+        const PixelRect dirty = erase ? PixelRect{0, 0, client_->Width(), client_->Height()} : dirty_;
         invalid_ = false;
         erase_ = false;
+        dirty_ = {};
         painting_ = true;
-        dialog_.HandlePaint(*client_, erase);
+        dialog_.HandlePaint(*client_, erase, dirty);
         painting_ = false;
         ++paints_;
+        paintRects_.push_back(dialog_.PaintRect());
         // The paint's surface may not change under it: a move made while
         // painting takes effect now, and the grown or shrunk area repaints.
         if (pendingClient_) {
@@ -110,6 +116,49 @@ void Window::Release(int x, int y, uint32_t flags)
     if (ended_ || RefusesInput())
         return;
     dialog_.HandleMouse(Message::LButtonUp, flags, {x, y});
+    PumpPaints();
+}
+
+void Window::PressRight(int x, int y)
+{
+    if (ended_ || RefusesInput())
+        return;
+    rightHeld_ = true;
+    dialog_.HandleMouse(Message::RButtonDown, 2 /* MK_RBUTTON */, {x, y});
+    PumpPaints();
+}
+
+void Window::DragRight(int x, int y)
+{
+    if (ended_ || !rightHeld_ || RefusesInput())
+        return;
+    dialog_.HandleMouse(Message::RButtonDrag, 2 /* MK_RBUTTON */, {x, y});
+    PumpPaints();
+}
+
+void Window::ReleaseRight(int x, int y)
+{
+    if (ended_ || !rightHeld_)
+        return;
+    // Not refused: the window had the mouse, and a release always ends the hold.
+    rightHeld_ = false;
+    dialog_.HandleMouse(Message::RButtonUp, 0, {x, y});
+    PumpPaints();
+}
+
+void Window::KeyChord(char letter)
+{
+    if (ended_ || RefusesInput())
+        return;
+    dialog_.HandleKeyChord(static_cast<uint32_t>(letter));
+    PumpPaints();
+}
+
+void Window::DropFiles(const std::vector<std::filesystem::path>& files)
+{
+    if (ended_ || RefusesInput())
+        return;
+    dialog_.HandleFiles(Message::DropFiles, files);
     PumpPaints();
 }
 
@@ -173,6 +222,16 @@ void Window::Invalidate(bool erase)
 {
     invalid_ = true;
     erase_ = erase_ || erase;
+    dirty_ = {0, 0, client_->Width(), client_->Height()};
+}
+
+void Window::InvalidateRect(PixelRect rect)
+{
+    rect = Intersect(rect, {0, 0, client_->Width(), client_->Height()});
+    if (rect.Empty())
+        return;
+    invalid_ = true;
+    dirty_ = Union(dirty_, rect);
 }
 
 void Window::MoveWindow(int x, int y, int width, int height, bool repaint)
@@ -229,6 +288,34 @@ bool Window::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
     if (!answer)
         return false;
     choice = std::move(*answer);
+    return true;
+}
+
+bool Window::ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice)
+{
+    Environment& env = Environment::Get();
+    env.saveDialogFilters.push_back(ParseFilterList(rawFilter));
+    env.saveDialogExtensions.emplace_back(defaultExt);
+    if (env.saveAnswers.empty())
+        return false;
+    std::optional<FileChoice> answer = std::move(env.saveAnswers.front());
+    env.saveAnswers.pop_front();
+    if (!answer)
+        return false;
+    choice = std::move(*answer);
+    return true;
+}
+
+bool Window::CopyToClipboard(const canvas::Bitmap& picture, int width, int height)
+{
+    Environment& env = Environment::Get();
+    if (env.clipboardBusy)
+        return false;
+    width = std::min(width, picture.Width());
+    height = std::min(height, picture.Height());
+    canvas::Bitmap copy(width, height);
+    canvas::Painter(copy).BitBlt(0, 0, width, height, picture, 0, 0);
+    env.clipboard = std::move(copy);
     return true;
 }
 
@@ -305,10 +392,20 @@ int GetSystemMetrics(Metric metric) { return headless::GetMetric(metric); }
 
 IconHandle LoadAppIcon(int) { return headless::Environment::Get().icon; }
 
-int RunApp(App& app, int, char**)
+int RunApp(App& app, int argc, char** argv)
 {
+    std::vector<std::filesystem::path> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    if (const std::optional<int> status = app.ParseCommandLine(args))
+        return *status;
     app.InitInstance();
     return app.ExitInstance();
+}
+
+void WriteConsole(std::string_view utf8, bool error)
+{
+    (error ? headless::Environment::Get().consoleErr : headless::Environment::Get().consoleOut) += utf8;
 }
 
 }  // namespace lumvex::platform

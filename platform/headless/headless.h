@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,6 +64,16 @@ struct Environment {
     // Answers of the open-file dialog in order; nullopt (or none left) cancels.
     std::deque<std::optional<FileChoice>> fileAnswers;
     std::vector<std::vector<FilterEntry>> fileDialogFilters;  // the list of each dialog shown
+    // The same for the save-file dialog, with the extension each one adds.
+    std::deque<std::optional<FileChoice>> saveAnswers;
+    std::vector<std::vector<FilterEntry>> saveDialogFilters;
+    std::vector<std::u16string> saveDialogExtensions;
+    // The clipboard: the last picture put there; with clipboardBusy another
+    // program holds it and nothing can be put there.
+    std::optional<canvas::Bitmap> clipboard;
+    bool clipboardBusy = false;
+    // What the program wrote to its terminal.
+    std::string consoleOut, consoleErr;
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<ModalRecord> modalDialogs;
     intptr_t modalResult = kIdOk;  // how a nested modal dialog is closed
@@ -97,6 +108,15 @@ public:
     void Command(uint32_t id);
     void Press(int x, int y, uint32_t flags = 1);    // left button, client coordinates
     void Release(int x, int y, uint32_t flags = 0);  // a release outside the window never arrives
+    // The right button: the window has the mouse while it is held, so moves
+    // and the release arrive wherever they happen, outside the window too.
+    void PressRight(int x, int y);
+    void DragRight(int x, int y);
+    void ReleaseRight(int x, int y);
+    // Ctrl with a letter key, 'A'..'Z'.
+    void KeyChord(char letter);
+    // Files dropped on the window, in the order given.
+    void DropFiles(const std::vector<std::filesystem::path>& files);
     void PressEscape() { Command(static_cast<uint32_t>(kIdCancel)); }
     void PressEnter() { Command(static_cast<uint32_t>(kIdOk)); }
     void CloseBox() { Command(static_cast<uint32_t>(kIdCancel)); }
@@ -111,6 +131,8 @@ public:
     WindowRect Frame() const { return frame_; }
     const std::vector<WindowRect>& Moves() const { return moves_; }
     int PaintCount() const { return paints_; }
+    // The part of the client area each paint had to bring up to date.
+    const std::vector<PixelRect>& PaintRects() const { return paintRects_; }
     bool Ended() const { return ended_; }
     intptr_t Result() const { return result_; }
     bool PaintPending() const { return invalid_; }
@@ -126,12 +148,15 @@ public:
     intptr_t RunModal() override;
     void EndModal(intptr_t result) override;
     void Invalidate(bool erase) override;
+    void InvalidateRect(PixelRect rect) override;
     void MoveWindow(int x, int y, int width, int height, bool repaint) override;
     canvas::Size ClientSize() const override;
     bool IsIconic() const override { return iconic_; }
     void SetIcon(IconHandle icon, bool big) override;
     intptr_t MessageBox(std::u16string_view text, std::u16string_view caption) override;
     bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) override;
+    bool ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice) override;
+    bool CopyToClipboard(const canvas::Bitmap& picture, int width, int height) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void BeginProgress(const ProgressText& text) override;
@@ -150,6 +175,9 @@ private:
     std::vector<WindowRect> moves_;
     bool invalid_ = false;
     bool erase_ = false;
+    PixelRect dirty_{};  // what the next paint must cover
+    std::vector<PixelRect> paintRects_;
+    bool rightHeld_ = false;
     bool iconic_ = false;
     bool ended_ = false;
     bool painting_ = false;

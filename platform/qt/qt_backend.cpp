@@ -1,7 +1,13 @@
 #include "platform/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
+#include <QUrl>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -47,6 +53,7 @@ namespace lumvex::platform::qt {
 namespace {
 
 FileChooser g_chooser;
+FileChooser g_saveChooser;
 SettledPaintHook g_firstSettledPaint;
 // The frame the window manager draws around the main window, as it last
 // reported it; nothing until the window is first shown.
@@ -56,14 +63,17 @@ QString ToQ(std::u16string_view s) { return QString::fromUtf16(s.data(), static_
 
 std::u16string FromQ(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
 
-std::optional<FileChoice> ChooseWithQFileDialog(QWidget* owner, const std::vector<FilterEntry>& filters)
+std::optional<FileChoice> ChooseWithQFileDialog(QWidget* owner, const std::vector<FilterEntry>& filters,
+                                                bool open = true, std::u16string_view defaultExt = {})
 {
     QFileDialog dlg(owner);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // A typed name of a missing file is accepted; the open then fails with
     // the program's own message.
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!defaultExt.empty())
+        dlg.setDefaultSuffix(ToQ(defaultExt));
     // The descriptions already name their patterns: show them as they are.
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     QStringList names;
@@ -124,8 +134,9 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     // The second press of a double click is a message of its own, which the
     // window does not handle; Qt would pass it on as a press.
@@ -144,6 +155,8 @@ protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     QtWindow& host_;
@@ -245,12 +258,15 @@ public:
     intptr_t RunModal() override;
     void EndModal(intptr_t result) override;
     void Invalidate(bool erase) override;
+    void InvalidateRect(PixelRect rect) override;
     void MoveWindow(int x, int y, int width, int height, bool repaint) override;
     canvas::Size ClientSize() const override { return {surface_->Width(), surface_->Height()}; }
     bool IsIconic() const override { return top_ && top_->isMinimized(); }
     void SetIcon(IconHandle icon, bool big) override;
     intptr_t MessageBox(std::u16string_view text, std::u16string_view caption) override;
     bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) override;
+    bool ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice) override;
+    bool CopyToClipboard(const canvas::Bitmap& picture, int width, int height) override;
     void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
     void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
     void BeginProgress(const ProgressText& text) override;
@@ -259,7 +275,9 @@ public:
 
     QWidget* Top() const { return top_; }
     Dialog& GetDialog() { return dialog_; }
-    void PaintClient(QWidget& widget);
+    void PaintClient(QWidget& widget, const QRect& dirty);
+    // Files dropped on the window, handed over once the drop itself is over.
+    void Dropped(std::vector<std::filesystem::path> files);
     void Exposed();
     // The window was moved, resized or shown: the frame may be known now.
     void CheckFrame();
@@ -286,6 +304,7 @@ private:
     bool erase_ = false;
     bool painting_ = false;
     bool ended_ = false;
+    bool shown_ = false;  // the first paint has been made
     intptr_t result_ = kModalFailed;
     struct Geometry {
         int x, y, width, height;
@@ -314,22 +333,36 @@ QWidget* OwnerWidget(Dialog* owner)
     return static_cast<QtWindow*>(owner->Host())->Top();
 }
 
-void ClientWidget::paintEvent(QPaintEvent*) { host_.PaintClient(*this); }
+void ClientWidget::paintEvent(QPaintEvent* e) { host_.PaintClient(*this, e->rect()); }
 
 void ClientWidget::mousePressEvent(QMouseEvent* e)
 {
+    const QPoint p = e->position().toPoint();
     if (e->button() == Qt::LeftButton)
-        host_.GetDialog().HandleMouse(Message::LButtonDown, 1 /* MK_LBUTTON */,
-                                      {e->position().toPoint().x(), e->position().toPoint().y()});
+        host_.GetDialog().HandleMouse(Message::LButtonDown, 1 /* MK_LBUTTON */, {p.x(), p.y()});
+    else if (e->button() == Qt::RightButton)
+        host_.GetDialog().HandleMouse(Message::RButtonDown, 2 /* MK_RBUTTON */, {p.x(), p.y()});
+}
+
+void ClientWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    // Without mouse tracking moves arrive only while a button is held, and
+    // while one is, wherever the pointer goes (Qt's implicit grab).
+    const QPoint p = e->position().toPoint();
+    if (e->buttons() & Qt::RightButton)
+        host_.GetDialog().HandleMouse(Message::RButtonDrag, 2 /* MK_RBUTTON */, {p.x(), p.y()});
 }
 
 void ClientWidget::mouseReleaseEvent(QMouseEvent* e)
 {
-    // Qt keeps sending to the pressed widget; the window never captures the
-    // mouse, so a release outside the client area is not ours.
+    // Qt keeps sending to the pressed widget. For the left button the window
+    // never captures the mouse, so a release outside the client area is not
+    // ours; the right button's hold ends wherever it is released.
     const QPoint p = e->position().toPoint();
     if (e->button() == Qt::LeftButton && rect().contains(p))
         host_.GetDialog().HandleMouse(Message::LButtonUp, 0, {p.x(), p.y()});
+    else if (e->button() == Qt::RightButton)
+        host_.GetDialog().HandleMouse(Message::RButtonUp, 0, {p.x(), p.y()});
 }
 
 bool TopWidget::event(QEvent* e)
@@ -362,6 +395,36 @@ void TopWidget::keyPressEvent(QKeyEvent* e)
     }
 }
 
+// Local files only, each by the bytes its URL names: a file manager sends
+// the name's bytes percent-encoded, and a name that is not UTF-8 would not
+// survive being made text (toLocalFile) on its way to the file system.
+std::vector<std::filesystem::path> LocalFiles(const QMimeData* data)
+{
+    std::vector<std::filesystem::path> files;
+    if (data == nullptr || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && (url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+            files.emplace_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    }
+    return files;
+}
+
+void TopWidget::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!LocalFiles(e->mimeData()).empty())
+        e->acceptProposedAction();
+}
+
+void TopWidget::dropEvent(QDropEvent* e)
+{
+    std::vector<std::filesystem::path> files = LocalFiles(e->mimeData());
+    if (files.empty())
+        return;
+    e->acceptProposedAction();
+    host_.Dropped(std::move(files));
+}
+
 void TopWidget::closeEvent(QCloseEvent* e)
 {
     // The close box asks the dialog; it decides whether the window goes.
@@ -390,6 +453,17 @@ intptr_t QtWindow::RunMain()
     top->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                         Qt::WindowCloseButtonHint);
     top->setFocusPolicy(Qt::StrongFocus);
+    // Files dropped on the window open; Ctrl with a letter is a chord of the
+    // dialog's own, found by Qt also under a keyboard layout without Latin
+    // letters.
+    top->setAcceptDrops(true);
+    for (const char letter : {'S', 'C'}) {
+        auto* chord = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(letter)), top);
+        QObject::connect(chord, &QShortcut::activated, top, [this, letter] {
+            if (!ended_)
+                dialog_.HandleKeyChord(static_cast<uint32_t>(letter));
+        });
+    }
 
     menuBar_ = new QMenuBar(top);
     menuBar_->setObjectName(kMenuBarName);
@@ -524,6 +598,22 @@ QSize InnerSize(int width, int height)
 }
 }  // namespace
 
+void QtWindow::InvalidateRect(PixelRect rect)
+{
+    if (client_ != nullptr)
+        client_->update(rect.x, rect.y, rect.cx, rect.cy);
+}
+
+void QtWindow::Dropped(std::vector<std::filesystem::path> files)
+{
+    // The program that dragged them waits until the drop returns: the loads,
+    // with their message boxes, come after it.
+    QTimer::singleShot(0, top_, [this, files = std::move(files)] {
+        if (!ended_)
+            dialog_.HandleFiles(Message::DropFiles, files);
+    });
+}
+
 void QtWindow::MoveWindow(int x, int y, int width, int height, bool)
 {
     if (!top_)
@@ -608,7 +698,7 @@ void QtWindow::ResizeSurface(int width, int height)
     surface_ = std::move(next);
 }
 
-void QtWindow::PaintClient(QWidget& widget)
+void QtWindow::PaintClient(QWidget& widget, const QRect& dirty)
 {
     // Every paint goes to the dialog, asked for or not, as on Windows: it
     // re-asserts the window's place and size each time.
@@ -616,7 +706,7 @@ void QtWindow::PaintClient(QWidget& widget)
         const bool erase = erase_;
         erase_ = false;
         painting_ = true;
-        dialog_.HandlePaint(*surface_, erase);
+        dialog_.HandlePaint(*surface_, erase, {dirty.x(), dirty.y(), dirty.width(), dirty.height()});
         painting_ = false;
     }
     {
@@ -626,8 +716,17 @@ void QtWindow::PaintClient(QWidget& widget)
         // On a scaled desktop each surface pixel becomes a block of screen
         // pixels, exact at whole factors: no smoothing, no new colours.
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.fillRect(widget.rect(), QColor::fromRgb(kDialogBackground));
-        p.drawImage(0, 0, image);
+        p.setClipRect(dirty);
+        p.fillRect(dirty, QColor::fromRgb(kDialogBackground));
+        p.drawImage(dirty, image, dirty);
+    }
+    if (!shown_ && !ended_) {
+        // The command line's files load once the window is on the screen.
+        shown_ = true;
+        QTimer::singleShot(0, top_, [this] {
+            if (!ended_)
+                dialog_.HandleShown();
+        });
     }
     // The surface must not change under the paint: a move made while painting
     // is applied once the paint is over.
@@ -692,6 +791,32 @@ void QtWindow::EndProgress()
     }
 }
 
+bool QtWindow::ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice)
+{
+    const std::vector<FilterEntry> filters = ParseFilterList(rawFilter);
+    std::optional<FileChoice> chosen =
+        g_saveChooser ? g_saveChooser(top_, filters) : ChooseWithQFileDialog(top_, filters, false, defaultExt);
+    if (!chosen)
+        return false;
+    choice = std::move(*chosen);
+    return true;
+}
+
+bool QtWindow::CopyToClipboard(const canvas::Bitmap& picture, int width, int height)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr)
+        return false;
+    width = std::min(width, picture.Width());
+    height = std::min(height, picture.Height());
+    // A copy: the clipboard keeps the picture after the canvas changes.
+    const QImage image = QImage(reinterpret_cast<const uchar*>(picture.Bits()), width, height,
+                                picture.Stride() * 4, QImage::Format_RGB32)
+                             .copy();
+    clipboard->setImage(image);
+    return true;
+}
+
 bool QtWindow::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
 {
     const std::vector<FilterEntry> filters = ParseFilterList(rawFilter);
@@ -705,6 +830,8 @@ bool QtWindow::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choic
 }  // namespace
 
 void SetFileChooser(FileChooser chooser) { g_chooser = std::move(chooser); }
+
+void SetSaveFileChooser(FileChooser chooser) { g_saveChooser = std::move(chooser); }
 
 void SetFirstSettledPaintHook(SettledPaintHook hook) { g_firstSettledPaint = std::move(hook); }
 
@@ -736,13 +863,9 @@ struct StartupLog {
     };
     std::vector<Held> held;
     bool noDisplay = false;
+    std::string_view noDisplayText;  // the application's words, if it has any
 };
 StartupLog* g_startup = nullptr;
-
-constexpr const char* kNoDisplayMessage =
-    "lumvex: no display was found, so the viewer cannot open its window.\n"
-    "Without a display, draw recordings with the export tool: lumvex-plot -o plot.png FILE...\n"
-    "(lumvex-plot --help lists its options.)\n";
 
 void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
@@ -753,8 +876,8 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
         log.held.push_back({type, QByteArray(context.category), text});
         return;
     }
-    if (log.noDisplay) {
-        std::fputs(kNoDisplayMessage, stderr);
+    if (log.noDisplay && !log.noDisplayText.empty()) {
+        std::fwrite(log.noDisplayText.data(), 1, log.noDisplayText.size(), stderr);
     } else {
         for (const StartupLog::Held& h : log.held)
             std::fprintf(stderr, "%s: %s\n", h.category.constData(), qUtf8Printable(h.text));
@@ -805,6 +928,13 @@ int GetSystemMetrics(Metric metric)
     return 0;
 }
 
+void WriteConsole(std::string_view utf8, bool error)
+{
+    std::FILE* out = error ? stderr : stdout;
+    std::fwrite(utf8.data(), 1, utf8.size(), out);
+    std::fflush(out);
+}
+
 IconHandle LoadAppIcon(int iconId)
 {
     // The program embeds its icon as a Qt resource named by the icon's id.
@@ -826,11 +956,22 @@ IconHandle LoadAppIcon(int iconId)
 
 int RunApp(App& app, int argc, char** argv)
 {
+    // The command line is the program's alone, read before the toolkit
+    // starts: --help works without a display, and a file named like one of
+    // the toolkit's options (-style) is still a file.
+    std::vector<std::filesystem::path> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    if (const std::optional<int> status = app.ParseCommandLine(args))
+        return *status;
+    int toolkitArgc = argc > 0 ? 1 : 0;
+
     qt::PrepareEnvironment();
     qt::StartupLog startup;
+    startup.noDisplayText = app.NoDisplayText();
     qt::g_startup = &startup;
     startup.previous = qInstallMessageHandler(&qt::HoldStartupMessage);
-    QApplication qapp(argc, argv);
+    QApplication qapp(toolkitArgc, argv);
     // Started: whatever it said goes out as it would have.
     qInstallMessageHandler(startup.previous);
     qt::g_startup = nullptr;

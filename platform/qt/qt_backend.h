@@ -27,6 +27,8 @@ inline constexpr const char* kProgressCancelName = "lumvex-progress-cancel";
 using FileChooser =
     std::function<std::optional<FileChoice>(QWidget* owner, const std::vector<FilterEntry>& filters)>;
 void SetFileChooser(FileChooser chooser);  // an empty function restores the default
+// Answers the save-file dialog the same way. The default shows QFileDialog.
+void SetSaveFileChooser(FileChooser chooser);
 
 // Called once, with the main window, after the first paint that leaves it at
 // rest (the size it asked for applied, nothing more to paint): the moment a

@@ -1,5 +1,7 @@
 #include "platform/win32/win32_host.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace lumvex::platform {
@@ -55,15 +57,46 @@ Host::Host(Dialog& dialog, Dialog* owner) : dialog_(dialog), owner_(owner) { Hos
 
 Host::~Host() { std::erase(Hosts(), this); }
 
+namespace {
+// The main window, whose key chords the dialog message filter looks for.
+Host* g_chordWindow = nullptr;
+}  // namespace
+
 intptr_t Host::RunModal()
 {
     HWND ownerWindow = nullptr;
     if (Host* ownerHost = HostOf(owner_))
         ownerWindow = ownerHost->hwnd_;
+    // The dialog manager's own loop translates no accelerators: key chords
+    // are taken from its messages through the hook it calls for every one
+    // (WH_MSGFILTER with MSGF_DIALOGBOX), the documented way for a modal
+    // dialog box.
+    HHOOK filter = nullptr;
+    if (owner_ == nullptr && g_chordWindow == nullptr) {
+        g_chordWindow = this;
+        filter = SetWindowsHookExW(WH_MSGFILTER, &Host::DialogMessageFilter, nullptr, GetCurrentThreadId());
+    }
     const INT_PTR result = DialogBoxParamW(Instance(), MAKEINTRESOURCEW(dialog_.Template().id), ownerWindow,
                                            &Host::DialogProc, reinterpret_cast<LPARAM>(this));
+    if (g_chordWindow == this) {
+        if (filter != nullptr)
+            UnhookWindowsHookEx(filter);
+        g_chordWindow = nullptr;
+    }
     hwnd_ = nullptr;
     return result == -1 ? kModalFailed : static_cast<intptr_t>(result);
+}
+
+LRESULT CALLBACK Host::DialogMessageFilter(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    Host* main = g_chordWindow;
+    if (code == MSGF_DIALOGBOX && main != nullptr && main->hwnd_ != nullptr && msg->message == WM_KEYDOWN &&
+        msg->wParam >= 'A' && msg->wParam <= 'Z' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 &&
+        (msg->hwnd == main->hwnd_ || IsChild(main->hwnd_, msg->hwnd)) &&
+        main->dialog_.HandleKeyChord(static_cast<uint32_t>(msg->wParam)))
+        return TRUE;  // taken: the dialog manager does nothing more with it
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void Host::EndModal(intptr_t result)
@@ -75,7 +108,14 @@ void Host::EndModal(intptr_t result)
 void Host::Invalidate(bool erase)
 {
     if (hwnd_ != nullptr)
-        InvalidateRect(hwnd_, nullptr, erase ? TRUE : FALSE);
+        ::InvalidateRect(hwnd_, nullptr, erase ? TRUE : FALSE);
+}
+
+void Host::InvalidateRect(PixelRect rect)
+{
+    const RECT r{rect.x, rect.y, rect.x + rect.cx, rect.y + rect.cy};
+    if (hwnd_ != nullptr)
+        ::InvalidateRect(hwnd_, &r, FALSE);
 }
 
 void Host::MoveWindow(int x, int y, int width, int height, bool repaint)
@@ -110,6 +150,106 @@ intptr_t Host::MessageBox(std::u16string_view text, std::u16string_view caption)
     const std::wstring t = Wide(text);
     const std::wstring c = Wide(caption);
     return MessageBoxW(hwnd_, t.c_str(), c.c_str(), MB_OK);
+}
+
+bool Host::ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice)
+{
+    std::wstring filter = Wide(rawFilter);
+    filter.append(2, L'\0');
+    const std::wstring ext = Wide(defaultExt);
+    std::vector<wchar_t> name(32768, L'\0');
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = hwnd_;
+    ofn.hInstance = Instance();
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = name.data();
+    ofn.nMaxFile = static_cast<DWORD>(name.size());
+    ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
+    // Asks before replacing a file; the process's folder stays where it was.
+    ofn.Flags = OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST |
+                OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    ofn.lpfnHook = &FileDialogHook;
+    if (!GetSaveFileNameW(&ofn))
+        return false;
+    const std::wstring path(name.data());
+    choice.path = std::filesystem::path(path);
+    choice.fileName = FromWide(std::wstring_view(path).substr(ofn.nFileOffset));
+    return true;
+}
+
+bool Host::CopyToClipboard(const canvas::Bitmap& picture, int width, int height)
+{
+    width = std::min(width, picture.Width());
+    height = std::min(height, picture.Height());
+    if (width <= 0 || height <= 0)
+        return false;
+    // CF_DIB: a header and 24-bit rows, bottom row first, each padded to
+    // four bytes; every program that takes a picture reads it.
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    const size_t size = sizeof(BITMAPINFOHEADER) + stride * static_cast<size_t>(height);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (memory == nullptr)
+        return false;
+    auto* bytes = static_cast<uint8_t*>(GlobalLock(memory));
+    if (bytes == nullptr) {
+        GlobalFree(memory);
+        return false;
+    }
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(stride * static_cast<size_t>(height));
+    std::copy_n(reinterpret_cast<const uint8_t*>(&header), sizeof header, bytes);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bytes + sizeof header + stride * static_cast<size_t>(height - 1 - y);
+        std::fill_n(row, stride, uint8_t{0});
+        for (int x = 0; x < width; ++x) {
+            const canvas::Color c = picture.PixelAt(x, y);
+            row[3 * x] = static_cast<uint8_t>(c);
+            row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+        }
+    }
+    GlobalUnlock(memory);
+    // Another program may hold the clipboard for a moment.
+    bool open = false;
+    for (int attempt = 0; attempt < 10 && !(open = OpenClipboard(hwnd_)); ++attempt)
+        Sleep(20);
+    bool placed = false;
+    if (open) {
+        placed = EmptyClipboard() && SetClipboardData(CF_DIB, memory) != nullptr;
+        CloseClipboard();
+    }
+    if (!placed)
+        GlobalFree(memory);  // the clipboard owns it only once placed
+    return placed;
+}
+
+void Host::DropFiles(HDROP drop)
+{
+    std::vector<std::filesystem::path> files;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+        if (!name.empty())
+            files.emplace_back(name);
+    }
+    DragFinish(drop);
+    dialog_.HandleFiles(Message::DropFiles, files);
+}
+
+void Host::EndRightButton(LPARAM lParam)
+{
+    rightHeld_ = false;
+    const canvas::Point point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    dialog_.HandleMouse(Message::RButtonUp, 0, point);
 }
 
 bool Host::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
@@ -203,7 +343,8 @@ void Host::Paint()
         }
         erasePending_ = false;
         painting_ = true;
-        dialog_.HandlePaint(*client_, erase);
+        const RECT& d = ps.rcPaint;
+        dialog_.HandlePaint(*client_, erase, {d.left, d.top, d.right - d.left, d.bottom - d.top});
         painting_ = false;
         // The paint may have resized the window; the pixels drawn still go
         // out, and the resize has already asked for the next paint.
@@ -221,7 +362,7 @@ void Host::Paint()
     // than the template). Paint all of it once more; that paint moves nothing.
     if (movedWhilePainting_) {
         movedWhilePainting_ = false;
-        InvalidateRect(hwnd_, nullptr, FALSE);
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
     }
 }
 
@@ -234,9 +375,52 @@ INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (owner_ != nullptr)
             CentreOverOwner();
         dialog_.HandleInitDialog();
+        if (owner_ == nullptr) {
+            // Files dropped on the main window (or on the program's icon in
+            // the shell, which starts it with them) open as Add-graph opens a
+            // chosen one; the command line's once the window is on screen.
+            DragAcceptFiles(hwnd_, TRUE);
+            PostMessageW(hwnd_, kShownMessage, 0, 0);
+        }
         if (owner_ == nullptr && GetHooks().mainWindowReady)
             PostMessageW(hwnd_, kSmokeStartMessage, 0, 0);
         return TRUE;
+    case kShownMessage:
+        UpdateWindow(hwnd_);
+        dialog_.HandleShown();
+        return TRUE;
+    case WM_DROPFILES:
+        DropFiles(reinterpret_cast<HDROP>(wParam));
+        return TRUE;
+    case WM_RBUTTONDOWN:
+        // The window has the mouse until the release, so a release outside
+        // it still ends the hold.
+        rightHeld_ = true;
+        SetCapture(hwnd_);
+        dialog_.HandleMouse(Message::RButtonDown, static_cast<uint32_t>(wParam),
+                            {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return TRUE;
+    case WM_MOUSEMOVE:
+        if (rightHeld_ && (wParam & MK_RBUTTON) != 0)
+            dialog_.HandleMouse(Message::RButtonDrag, static_cast<uint32_t>(wParam),
+                                {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return FALSE;
+    case WM_RBUTTONUP:
+        if (rightHeld_) {
+            EndRightButton(lParam);
+            ReleaseCapture();
+        }
+        return FALSE;  // the default processing runs as well
+    case WM_CAPTURECHANGED:
+        // The mouse was taken away while held (another window, a box): the
+        // hold ends there, where the pointer is.
+        if (rightHeld_) {
+            POINT at{};
+            GetCursorPos(&at);
+            ScreenToClient(hwnd_, &at);
+            EndRightButton(MAKELPARAM(at.x, at.y));
+        }
+        return FALSE;
     case kSmokeStartMessage:
         if (GetHooks().mainWindowReady) {
             auto ready = std::move(GetHooks().mainWindowReady);
@@ -312,6 +496,26 @@ int GetSystemMetrics(Metric metric)
     return 0;
 }
 
+// A GUI program has no console of its own: the text goes where standard
+// output (or error) was sent, else to the console of the program that started
+// this one, if any.
+void WriteConsole(std::string_view utf8, bool error)
+{
+    const DWORD which = error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    HANDLE out = GetStdHandle(which);
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
+        out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE)
+        return;
+    DWORD mode = 0, written = 0;
+    if (GetConsoleMode(out, &mode)) {
+        const std::wstring text = Wide(Utf16(utf8));
+        WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    } else {
+        WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    }
+}
+
 IconHandle LoadAppIcon(int iconId)
 {
     HICON handle = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId));
@@ -352,8 +556,16 @@ IconHandle LoadAppIcon(int iconId)
     return icon;
 }
 
-int RunApp(App& app, int, char**)
+int RunApp(App& app, int, char**) { return RunApp(app, 0, static_cast<wchar_t**>(nullptr)); }
+
+int RunApp(App& app, int argc, wchar_t** argv)
 {
+    std::vector<std::filesystem::path> args;
+    for (int i = 1; i < argc && argv != nullptr; ++i)
+        args.emplace_back(argv[i]);
+    if (const std::optional<int> status = app.ParseCommandLine(args))
+        return *status;
+
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = 8;  // the size of the structure's two fields
     controls.dwICC = ICC_WIN95_CLASSES;

@@ -7,6 +7,8 @@
 
 #include "canvas/windows_api.h"
 
+#include <shellapi.h>  // dropped files
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,12 +31,15 @@ public:
     intptr_t RunModal() override;
     void EndModal(intptr_t result) override;
     void Invalidate(bool erase) override;
+    void InvalidateRect(PixelRect rect) override;
     void MoveWindow(int x, int y, int width, int height, bool repaint) override;
     canvas::Size ClientSize() const override;
     bool IsIconic() const override;
     void SetIcon(IconHandle icon, bool big) override;
     intptr_t MessageBox(std::u16string_view text, std::u16string_view caption) override;
     bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) override;
+    bool ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice) override;
+    bool CopyToClipboard(const canvas::Bitmap& picture, int width, int height) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     // In progress.cpp.
@@ -50,6 +55,9 @@ public:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK DialogMessageFilter(int code, WPARAM wParam, LPARAM lParam);
+    void DropFiles(HDROP drop);
+    void EndRightButton(LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
     bool HasPaintHandler() const;
@@ -62,6 +70,7 @@ private:
     bool erasePending_ = true;
     bool painting_ = false;
     bool movedWhilePainting_ = false;
+    bool rightHeld_ = false;  // the right button is down and the window has the mouse
     int waitDepth_ = 0;
     // A long load's progress, from BeginProgress to EndProgress.
     std::optional<ProgressPacer> pacer_;
@@ -88,5 +97,8 @@ Hooks& GetHooks();
 
 // The message the main window posts itself to start the self-check run.
 inline constexpr UINT kSmokeStartMessage = WM_APP + 1;
+// The message the main window posts itself once shown, to open the command
+// line's files; posted before the self-check's.
+inline constexpr UINT kShownMessage = WM_APP + 2;
 
 }  // namespace lumvex::platform::win32

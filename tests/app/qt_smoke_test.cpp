@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -28,6 +35,7 @@
 #include <unistd.h>
 
 #include "app/lumvex_app.h"
+#include "app/lumvex_dlg.h"
 #include "platform/qt/qt_backend.h"
 #include "res/menu.h"
 #include "tests/app/scenario.h"
@@ -405,6 +413,91 @@ TEST(QtSmoke, EscapeCancelsASlowLoad)
     EXPECT_TRUE(ran);
     platform::qt::SetFileChooser({});
     fs::remove(slow);
+}
+
+// The command line's file opens once the window is shown; files dropped from
+// a file manager (real drag-and-drop events) join it; the right button shows
+// the curve cursor; Ctrl+C puts the plot on the clipboard and Ctrl+S saves it.
+TEST(QtSmoke, CommandLineDropCursorCopyAndSave)
+{
+    const fs::path samples = fs::path(LUMVEX_SOURCE_DIR) / "samples";
+    // A dropped name need not be UTF-8: Windows-1251 "й" here.
+    const fs::path strange = g_work / "\xE9.raz";
+    fs::copy_file(samples / "nimh-cell.raz", strange, fs::copy_options::overwrite_existing);
+    const fs::path saved = g_work / "saved.png";
+    CLumvexApp app;
+    const std::vector<fs::path> args = {samples / "li-ion-discharge.raz"};
+    ASSERT_FALSE(app.ParseCommandLine(args).has_value());
+    platform::qt::SetSaveFileChooser([&](QWidget*, const auto& filters) {
+        EXPECT_EQ(filters.size(), 1u);
+        return std::optional<platform::FileChoice>(platform::FileChoice{saved, u"saved.png"});
+    });
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        Settle();
+        QWidget* top = MainWindow();
+        ASSERT_NE(top, nullptr);
+        auto& dlg = *static_cast<CLumvexDlg*>(app.m_pMainWnd);
+        QWidget* client = top->findChild<QWidget*>(platform::qt::kClientName);
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(dlg.m_graphCount, 1);
+
+        // As a file manager offers them: file URLs of the names' bytes.
+        QByteArray list;
+        for (const fs::path& f : {samples / "pack-48v.zar", strange})
+            list += "file://" + QByteArray(f.c_str()).toPercentEncoding("/") + "\r\n";
+        QMimeData mime;
+        mime.setData(QStringLiteral("text/uri-list"), list);
+        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &drop);
+        Settle();
+        ASSERT_EQ(dlg.m_graphCount, 3);
+        EXPECT_EQ(dlg.m_graphs[1].name, u"pack-48v.zar");
+        EXPECT_EQ(dlg.m_graphs[2].name, u"\uFFFD.raz");
+        const QImage plot = client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // Right button held: something drawn; released outside: all gone.
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(600, 300), client->mapToGlobal(QPointF(600, 300)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(640, 320), client->mapToGlobal(QPointF(640, 320)), Qt::NoButton,
+                         Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &move);
+        Settle();
+        std::string first;
+        EXPECT_GT(Differences(client->grab().toImage().convertToFormat(QImage::Format_RGB32), plot, first), 100);
+        EXPECT_EQ(dlg.m_curveCursor.line.x, 640);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-30, -30), client->mapToGlobal(QPointF(-30, -30)),
+                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &release);
+        Settle();
+        EXPECT_EQ(Differences(client->grab().toImage().convertToFormat(QImage::Format_RGB32), plot, first), 0)
+            << first;
+
+        // The chords, as the keyboard sends them (through the shortcut map).
+        top->activateWindow();
+        Settle();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(top, Qt::Key_C, Qt::ControlModifier);
+        Settle();
+        const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(Differences(copied, plot, first), 0) << first;
+        QTest::keyClick(top, Qt::Key_S, Qt::ControlModifier);
+        Settle();
+        std::vector<uint8_t> expected;
+        ASSERT_TRUE(canvas::EncodePng(*dlg.m_canvasBitmap, expected, dlg.m_canvasWidth, dlg.m_canvasHeight));
+        std::ifstream in(saved, std::ios::binary);
+        const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(written == expected) << written.size() << " bytes written";
+        ran = true;
+        top->close();
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(ran);
+    platform::qt::SetSaveFileChooser({});
 }
 
 TEST(QtSmoke, EscapeEndsTheProgram)

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -28,9 +29,11 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/lumvex_app.h"
 #include "app/lumvex_dlg.h"
+#include "canvas/bitmap.h"
 #include "platform/qt/qt_backend.h"
 #include "res/resource.h"
 #include "tests/common/recordings.h"
@@ -208,9 +211,10 @@ void AddGraph(QWidget* top, const fs::path& file)
 
 // Runs the viewer's start-up routine; `script` drives the open window, which
 // is closed afterwards however the script ended.
-void RunViewer(const std::function<void(CLumvexDlg&, QWidget*)>& script)
+void RunViewer(const std::function<void(CLumvexDlg&, QWidget*)>& script, const std::vector<fs::path>& args = {})
 {
     CLumvexApp app;
+    ASSERT_FALSE(app.ParseCommandLine(args).has_value());
     bool ran = false;
     QTimer::singleShot(0, [&] {
         ran = true;
@@ -452,6 +456,100 @@ TEST(RealDesktop, TheFileDialogKeepsNothingOnDisk)
     });
     // The toolkit saves dialog state on its way out, too.
     EXPECT_EQ(FilesUnder(home), "");
+}
+
+// Clipboard contents of one type as another X client reads them. The viewer
+// owns the selection, so its event loop must run while xclip asks.
+QByteArray ReadClipboard(const char* type)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", type, "-o"});
+    WaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000);
+    if (xclip.state() != QProcess::NotRunning) {
+        xclip.kill();
+        xclip.waitForFinished();
+        return {};
+    }
+    return xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
+}
+
+// Started with a file on its command line, the viewer shows it; the right
+// button, Ctrl+C and Ctrl+S come from the X server as a user's would, the
+// picture is read back by another client, and the name typed into the
+// toolkit's save dialog gets the PNG.
+TEST(RealDesktop, CommandLineCurveCursorCopyAndSave)
+{
+    const fs::path saved = g_out / "saved-by-ctrl-s.png";
+    fs::remove(saved);
+    RunViewer(
+        [&](CLumvexDlg& dlg, QWidget* top) {
+            ASSERT_TRUE(WaitFor([&] { return dlg.m_graphCount == 1 && Settled(dlg, top); }))
+                << dlg.m_graphCount << " graphs";
+            std::string why;
+            ASSERT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+            const std::string id = std::to_string(top->winId());
+            XDo("windowactivate --sync " + id);
+
+            // The right button held over the plot, moved, then released
+            // outside the window.
+            const QPoint corner = ClientCorner(top);
+            const auto at = [&](int x, int y) {
+                return std::to_string(corner.x() + x) + " " + std::to_string(corner.y() + y);
+            };
+            XDo("mousemove --sync " + at(400, 300) + " mousedown 3");
+            EXPECT_TRUE(WaitFor([&] { return dlg.m_curveCursor.shown; })) << "no curve cursor";
+            XDo("mousemove --sync " + at(700, 320));
+            EXPECT_TRUE(WaitFor([&] { return dlg.m_curveCursor.line.x == 700; })) << dlg.m_curveCursor.line.x;
+            EXPECT_FALSE(ScreenShowsCanvas(dlg, top, Screenshot("openbox-100-curve-cursor"), why))
+                << "the cursor is not on the screen";
+            XDo("mousemove --sync " + at(400, dlg.m_canvasHeight + 40) + " mouseup 3");
+            EXPECT_TRUE(WaitFor([&] { return !dlg.m_curveCursor.shown; })) << "the release did not end it";
+            EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+
+            std::vector<uint8_t> png;
+            ASSERT_TRUE(canvas::EncodePng(*dlg.m_canvasBitmap, png, dlg.m_canvasWidth, dlg.m_canvasHeight));
+            const QImage expected = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
+            ASSERT_FALSE(expected.isNull());
+
+            XDo("key --window " + id + " ctrl+c");
+            QImage copied;
+            EXPECT_TRUE(WaitFor([&] {
+                copied = QImage::fromData(ReadClipboard("image/png"), "PNG");
+                return !copied.isNull();
+            })) << "nothing on the clipboard";
+            EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+
+            // The save dialog: the name typed without its extension.
+            platform::qt::SetSaveFileChooser({});
+            bool typed = false;
+            QTimer poll;
+            poll.setInterval(50);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr || !dialog->isVisible() || typed)
+                    return;
+                typed = true;
+                poll.stop();
+                EXPECT_TRUE(WaitFor([&] { return FrameKnown(dialog); }));
+                XDo("windowactivate --sync " + std::to_string(dialog->winId()));
+                XDo("type --delay 10 '" + (g_out / "saved-by-ctrl-s").string() + "'");
+                XDo("key Return");
+                if (!WaitFor([&] { return !dialog->isVisible(); }, 10000))
+                    dialog->reject();  // never hang the run
+            });
+            poll.start();
+            QTimer::singleShot(60000, top, [] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            });
+            XDo("key --window " + id + " ctrl+s");
+            EXPECT_TRUE(WaitFor([&] { return typed && QApplication::activeModalWidget() == nullptr; }, 70000))
+                << "no save dialog came and went";
+            std::ifstream in(saved, std::ios::binary);
+            const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            EXPECT_TRUE(written == png) << written.size() << " bytes in " << saved << ", " << png.size() << " expected";
+        },
+        {Samples() / "li-ion-discharge.raz"});
 }
 
 // Run with QT_SCALE_FACTOR set: the window laid out as at 100 % in logical

@@ -76,7 +76,10 @@ for size in "${sizes[@]}"; do
   report="$work/report-$size.txt"
   shot="$work/shot-$size"
   echo "smoke: screen $size"
-  timeout 120 wine "$exe" "$(winpath "$report")" --shot "$(winpath "$shot")" "${args[@]}" >"$work/wine.log" 2>&1 &
+  # The viewer itself is started with the first two recordings, as "Open
+  # with" or a drop on its icon starts it.
+  timeout 120 wine "$exe" "$(winpath "$report")" --shot "$(winpath "$shot")" "${args[@]}" -- "${args[@]:0:2}" \
+    >"$work/wine.log" 2>&1 &
   wine_pid=$!
   # Each sight the self-check names: FLAG-NAME.ready, then FLAG-NAME.done.
   while kill -0 "$wine_pid" 2>/dev/null; do

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/progress_pacer.h"
+#include "base/replace_target.h"
 #include "base/utf.h"
 #include "canvas/bitmap.h"
 #include "graphs/graph_store.h"
@@ -59,38 +60,6 @@ void WarmFont(const std::vector<std::filesystem::path>& files)
     font->Extent(u"0123456789.V Минуты Часы");
     for (const std::filesystem::path& file : files)
         font->Extent(FileNameText(file));
-}
-
-// Where -o writes: a symbolic link is followed to its target, which need not
-// exist yet. The picture is written beside the target and renamed over it,
-// which would replace a device, a FIFO or a folder: anything but a regular
-// file or a new name is refused, with the reason in `why`.
-bool PictureTarget(const std::filesystem::path& given, std::filesystem::path& target, std::string& why)
-{
-    namespace fs = std::filesystem;
-    fs::path p = given;
-    for (int links = 0;; ++links) {
-        std::error_code ec;
-        const fs::file_type type = fs::symlink_status(p, ec).type();
-        if (type == fs::file_type::not_found || type == fs::file_type::regular) {
-            target = p;
-            return true;
-        }
-        if (type != fs::file_type::symlink) {
-            why = ec ? ec.message() : "it is not a regular file";
-            return false;
-        }
-        if (links == 40) {  // as the system gives up on a loop
-            why = "its symbolic links form a loop";
-            return false;
-        }
-        const fs::path to = fs::read_symlink(p, ec);
-        if (ec) {
-            why = ec.message();
-            return false;
-        }
-        p = to.is_absolute() ? to : p.parent_path() / to;
-    }
 }
 
 // A long load's progress on a terminal, redrawn in place on one line; on a
@@ -206,7 +175,7 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
             return 2;
         }
         std::string why;
-        if (!PictureTarget(options.pngPath, pngTarget, why)) {
+        if (!ReplaceTarget(options.pngPath, pngTarget, why)) {
             std::fprintf(errors, "lumvex-plot: will not write the picture to %s: %s\n", options.pngPath.c_str(),
                          why.c_str());
             return 3;

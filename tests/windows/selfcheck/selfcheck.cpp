@@ -4,8 +4,9 @@
 // system calls (menu commands, the open-file dialog, message boxes, the About
 // box, mouse presses), checks the window, its menu texts and its pixels, writes
 // one line per check and a last line "N passed, M failed", and closes itself.
-//   lumvex-selfcheck REPORT [--shot FLAG] RECORDING...
-// The recordings are loaded in turn. With --shot it creates FLAG.ready once the
+//   lumvex-selfcheck REPORT [--shot FLAG] RECORDING... [-- FILE...]
+// The recordings are loaded in turn. The files after "--" are the viewer's
+// own command line, which it opens once its window is shown. With --shot it creates FLAG.ready once the
 // plot is on screen and waits (at most 30 s) for FLAG.done, so that a
 // screenshot can be taken of it. Run under Wine by tests/windows/smoke.sh.
 #include <algorithm>
@@ -24,8 +25,10 @@
 #include "platform/win32/win32_host.h"  // the Windows headers first
 
 #include <dlgs.h>
+#include <shlobj.h>  // DROPFILES
 
 #include "app/lumvex_app.h"
+#include "canvas/bitmap.h"
 #include "graphs/recording_reader.h"
 #include "plot/geometry.h"
 #include "plot/style.h"
@@ -44,6 +47,8 @@ public:
 
     // Writes the report; the process's exit code: 0 when every check passed.
     int Finish();
+    // The files the viewer itself is started with.
+    void SetOpened(std::vector<std::wstring> opened);
 
     struct State;
 
@@ -128,6 +133,13 @@ struct SmokeRun::State {
     void CheckAboutBoxOverTheEmptyWindow(Host& main);
     void CheckSpecialFiles();
     void CheckSlowLoadCancelled(Host& main);
+    void CheckCommandLineAndDrop(Host& main);
+    void CheckCurveCursor(Host& main);
+    void CheckCopyAndSave(Host& main);
+    void PressChord(Host& main, wchar_t letter);
+
+    // The files after "--", which the viewer was started with.
+    std::vector<std::wstring> opened;
 
     // What the progress window of a slow load showed.
     std::wstring progressCaption, progressText;
@@ -226,6 +238,10 @@ void SmokeRun::State::Settle(Host& main)
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == kSmokeStartMessage)
+                continue;
+            // What the dialog manager's loop does with each message: its
+            // message filter first, then the dialog's own keys.
+            if (CallMsgFilterW(&msg, MSGF_DIALOGBOX))
                 continue;
             if (!IsDialogMessageW(main.Window(), &msg)) {
                 TranslateMessage(&msg);
@@ -512,11 +528,170 @@ void SmokeRun::State::CheckAboutBoxOverTheEmptyWindow(Host& main)
               std::to_string(work.top) + "-" + std::to_string(work.right) + "," + std::to_string(work.bottom));
 }
 
+// Files dropped on the window, as the shell hands them over: a DROPFILES
+// block of wide names, each ended by a NUL and the list by a further one.
+HGLOBAL DropBlock(const std::vector<std::wstring>& files)
+{
+    std::wstring names;
+    for (const std::wstring& f : files)
+        names += f + L'\0';
+    names += L'\0';
+    const size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES)));
+    GlobalUnlock(block);
+    return block;
+}
+
+// The window was started with files on its command line: they are on show
+// when the run begins; a file dropped then joins them as the next graph.
+void SmokeRun::State::CheckCommandLineAndDrop(Host& main)
+{
+    const canvas::Bitmap* s = main.ClientBitmap();
+    std::string shown;
+    for (size_t slot = 0; slot < 3; ++slot)
+        shown += std::to_string(CountColour(s, kSlotColors[slot])) + " ";
+    Check(opened.size() == 2 && CountColour(s, kSlotColors[0]) > 50 && CountColour(s, kSlotColors[1]) > 50 &&
+              CountColour(s, kSlotColors[2]) == 0,
+          "the command line's two files are on show", shown + "pixels of slots 1 to 3");
+    if (files.empty())
+        return;
+    PostMessageW(main.Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({files.back()})), 0);
+    Settle(main);
+    Check(CountColour(main.ClientBitmap(), kSlotColors[2]) > 50, "a dropped file is added as the third graph",
+          std::to_string(CountColour(main.ClientBitmap(), kSlotColors[2])) + " pixels of its colour");
+    SendMessageW(main.Window(), WM_COMMAND, MAKEWPARAM(ID_DELETE_ALL, 0), 0);
+    Settle(main);
+}
+
+// Holding the right button shows the curve cursor beside the pointer; the
+// window has the mouse meanwhile; a release, also outside the window, or the
+// mouse taken away, removes it.
+void SmokeRun::State::CheckCurveCursor(Host& main)
+{
+    HWND w = main.Window();
+    const auto plotPixels = Snapshot(main.ClientBitmap());
+    const int width = main.ClientBitmap() ? main.ClientBitmap()->Width() : 0;
+    auto changedAround = [&](int px, int py, size_t& nearby, size_t& away) {
+        const auto now = Snapshot(main.ClientBitmap());
+        nearby = away = 0;
+        for (size_t i = 0; i < now.size() && now.size() == plotPixels.size(); ++i) {
+            if (now[i] == plotPixels[i])
+                continue;
+            const int x = static_cast<int>(i % static_cast<size_t>(width));
+            const int y = static_cast<int>(i / static_cast<size_t>(width));
+            (x == px || (std::abs(x - px) < 300 && std::abs(y - py) < 200) ? nearby : away)++;
+        }
+    };
+    size_t nearby = 0, away = 0;
+    SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(500, 300));
+    Settle(main);
+    changedAround(500, 300, nearby, away);
+    Check(nearby > 300 && away == 0 && GetCapture() == w, "right button shows the curve cursor, the window has the mouse",
+          std::to_string(nearby) + " changed nearby, " + std::to_string(away) + " elsewhere");
+    CheckScreenMatches(main, "(curve cursor)");
+    SendMessageW(w, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(400, 250));
+    Settle(main);
+    changedAround(400, 250, nearby, away);
+    Check(nearby > 300 && away == 0, "the curve cursor follows the pointer",
+          std::to_string(nearby) + " changed nearby, " + std::to_string(away) + " elsewhere");
+    SendMessageW(w, WM_RBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(-40), static_cast<WORD>(-40)));
+    Settle(main);
+    Check(Snapshot(main.ClientBitmap()) == plotPixels && GetCapture() == nullptr,
+          "a release outside the window removes the curve cursor");
+    SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(600, 200));
+    Settle(main);
+    ReleaseCapture();
+    Settle(main);
+    Check(Snapshot(main.ClientBitmap()) == plotPixels, "the mouse taken away removes the curve cursor");
+}
+
+// Ctrl with a letter, as the keyboard sends it to the focused window.
+void SmokeRun::State::PressChord(Host& main, wchar_t letter)
+{
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    const BYTE control = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageW(main.Window(), WM_KEYDOWN, letter, 1);
+    Settle(main);
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = control;
+    SetKeyboardState(keys);
+}
+
+// Ctrl+C puts the plot on the clipboard as a picture; Ctrl+S writes it as the
+// PNG the export tool writes, the name typed without its extension.
+void SmokeRun::State::CheckCopyAndSave(Host& main)
+{
+    const canvas::Bitmap* s = main.ClientBitmap();
+    if (s == nullptr || files.empty())
+        return;
+    if (OpenClipboard(main.Window())) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    PressChord(main, L'C');
+    size_t differ = 0;
+    std::string what = "no picture";
+    if (OpenClipboard(main.Window())) {
+        if (HANDLE data = GetClipboardData(CF_DIB)) {
+            const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
+            what = std::to_string(header->biWidth) + "x" + std::to_string(header->biHeight) + ", " +
+                   std::to_string(header->biBitCount) + " bits";
+            if (header->biWidth == s->Width() && header->biHeight == s->Height() && header->biBitCount == 24) {
+                const size_t stride = (static_cast<size_t>(s->Width()) * 3 + 3) & ~size_t{3};
+                const auto* rows = reinterpret_cast<const uint8_t*>(header) + header->biSize;
+                for (int y = 0; y < s->Height(); ++y) {
+                    const uint8_t* row = rows + stride * static_cast<size_t>(s->Height() - 1 - y);
+                    for (int x = 0; x < s->Width(); ++x) {
+                        const canvas::Color c = canvas::Rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                        differ += c != s->PixelAt(x, y);
+                    }
+                }
+            } else {
+                differ = 1;
+            }
+            GlobalUnlock(data);
+        } else {
+            differ = 1;
+        }
+        CloseClipboard();
+    } else {
+        differ = 1;
+    }
+    Check(differ == 0, "Ctrl+C puts the plot on the clipboard", what + ", " + std::to_string(differ) + " pixels differ");
+
+    const std::wstring folder = files[0].substr(0, files[0].find_last_of(L'\\') + 1);
+    const std::wstring typed = folder + L"Рисунок", saved = typed + L".png";
+    DeleteFileW(saved.c_str());
+    fileAnswer = typed;
+    const int dialogsBefore = fileDialogs;
+    PressChord(main, L'S');
+    std::vector<uint8_t> expected, written;
+    canvas::EncodePng(*main.ClientBitmap(), expected);
+    if (FILE* f = _wfopen(saved.c_str(), L"rb")) {
+        uint8_t buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            written.insert(written.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    Check(fileDialogs == dialogsBefore + 1 && !written.empty() && written == expected,
+          "Ctrl+S writes the plot as PNG under the name typed, .png added",
+          std::to_string(written.size()) + " bytes written, " + std::to_string(expected.size()) + " expected");
+    DeleteFileW(saved.c_str());
+}
+
 void SmokeRun::State::Run(Host& main)
 {
     mainWindow = main.Window();
     HWND w = main.Window();
     Settle(main);
+    CheckCommandLineAndDrop(main);
     CheckWindow(main);
     CheckScreenMatches(main, "(empty)");
     CheckAboutBoxOverTheEmptyWindow(main);
@@ -615,6 +790,8 @@ void SmokeRun::State::Run(Host& main)
     Settle(main);
     Check(Snapshot(main.ClientBitmap()) == plotPixels, "release removes the readout");
 
+    CheckCurveCursor(main);
+    CheckCopyAndSave(main);
     WaitForScreenshot(L"plot");
 
     // Moved away, the window returns to the top centre with its next paint;
@@ -719,6 +896,8 @@ SmokeRun::~SmokeRun()
     g_state = nullptr;
 }
 
+void SmokeRun::SetOpened(std::vector<std::wstring> opened) { state_->opened = std::move(opened); }
+
 int SmokeRun::Finish()
 {
     State& s = *state_;
@@ -745,14 +924,22 @@ int wmain(int argc, wchar_t** argv)
     }
     std::wstring shot;
     std::vector<std::wstring> files;
+    // The viewer's own command line: the program's name, then what follows "--".
+    std::vector<wchar_t*> viewerArgs = {argv[0]};
     for (int i = 2; i < argc; ++i) {
-        if (std::wstring_view(argv[i]) == L"--shot" && i + 1 < argc)
+        if (std::wstring_view(argv[i]) == L"--shot" && i + 1 < argc) {
             shot = argv[++i];
-        else
+        } else if (std::wstring_view(argv[i]) == L"--") {
+            viewerArgs.insert(viewerArgs.end(), argv + i + 1, argv + argc);
+            break;
+        } else {
             files.emplace_back(argv[i]);
+        }
     }
     lumvex::platform::win32::SmokeRun run(argv[1], std::move(shot), std::move(files));
+    run.SetOpened(std::vector<std::wstring>(viewerArgs.begin() + 1, viewerArgs.end()));
     lumvex::CLumvexApp app;
-    lumvex::platform::RunApp(app, 0, nullptr);
+    viewerArgs.push_back(nullptr);
+    lumvex::platform::RunApp(app, static_cast<int>(viewerArgs.size() - 1), viewerArgs.data());
     return run.Finish();
 }

@@ -1,0 +1,39 @@
+// What the viewer writes on the terminal it was started from: its usage
+// (lumvex --help), the refusal of an option it does not know, and what it
+// says when there is no display to open its window on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumvex::res {
+
+inline constexpr std::string_view kUsage =
+    "Использование: lumvex [ФАЙЛ...]\n"
+    "Показывает записи разряда (.raz) и заряда (.zar) аккумуляторов графиками\n"
+    "напряжения от времени.\n"
+    "\n"
+    "Файлы из командной строки открываются по порядку, как через «Добавить график»,\n"
+    "когда окно уже на экране; открыть можно не более пяти.\n"
+    "\n"
+    "В окне:\n"
+    "  файлы, перетащенные на окно   открываются так же\n"
+    "  правая кнопка мыши            напряжение каждого графика в момент под указателем\n"
+    "  Ctrl+S                        сохранить рисунок графиков в файл PNG\n"
+    "  Ctrl+C                        скопировать рисунок в буфер обмена\n"
+    "\n"
+    "Параметры:\n"
+    "  -h, --help   показать эту справку и выйти\n"
+    "  --           всё дальнейшее - имена файлов\n";
+
+inline std::string UnknownOption(std::string_view option)
+{
+    return "lumvex: неизвестный параметр «" + std::string(option) + "».\nСправка: lumvex --help\n";
+}
+
+inline constexpr std::string_view kNoDisplay =
+    "lumvex: дисплей не найден, окно программы открыть нельзя.\n"
+    "Без дисплея графики рисует программа lumvex-plot: lumvex-plot -o plot.png ФАЙЛ...\n"
+    "(lumvex-plot --help перечисляет её параметры.)\n";
+
+}  // namespace lumvex::res
