@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Opening a recording the way a file manager does (xdg-open through the
 # registered type and desktop entry) starts the packaged viewer with that
-# file's path as its argument; a real X server with a window manager shows its
-# window. The screenshot is OUT/open-from-file-manager/opened.png.
+# file's path as its argument, and the viewer draws it; a real X server with
+# a window manager shows its window. The screenshot is OUT/open-from-file-manager/opened.png.
 #   open-from-file-manager.sh OUT SAMPLES_DIR
 set -euo pipefail
 out=$1 samples=$2
@@ -45,7 +45,15 @@ if [ -z "$window" ]; then
   cat "$scratch/xdg-open.log"
   exit 1
 fi
-sleep 1  # the first paint
+# The viewer opens the file it was given once its window is up: the empty
+# window (a strip 50 pixels high) grows to the plot.
+height=0
+for _ in $(seq 100); do
+  height=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+  [ "${height:-0}" -gt 300 ] && break
+  sleep 0.1
+done
+sleep 1  # the paint after the growth
 import -window root "$scratch/opened.png"
 
 status=0
@@ -56,6 +64,12 @@ echo "started: ${argv[*]}"
   { echo "FAIL: the window belongs to $(readlink -f "/proc/$pid/exe"), not the packaged viewer"; status=1; }
 [ ${#argv[@]} -eq 2 ] && [ "${argv[1]}" = "$file" ] ||
   { echo "FAIL: the viewer was not given exactly the opened file"; status=1; }
+[ "${height:-0}" -gt 300 ] || { echo "FAIL: the window stayed ${height:-?} pixels high: the file was not drawn"; status=1; }
+# The first curve's colour (0, 0, 223) is on the screen.
+curve=$(convert "$scratch/opened.png" -fill black +opaque 'rgb(0,0,223)' -fill white -opaque 'rgb(0,0,223)' \
+  -format '%[fx:round(mean*w*h)]' info:)
+echo "window height $height, $curve pixels of the first curve's colour"
+[ "$curve" -gt 100 ] || { echo "FAIL: the opened recording's curve is not on the screen"; status=1; }
 
 # Escape ends the viewer, and with it xdg-open.
 xdotool windowactivate --sync "$window" key Escape
