@@ -218,6 +218,16 @@ public:
     // starts, so it works without a display; a status ends the program with
     // it at once (a usage request, an unknown option).
     virtual std::optional<int> ParseCommandLine(std::span<const std::filesystem::path>) { return std::nullopt; }
+    // The same over an entry point's argc and argv (char or wchar_t), for
+    // the backends' RunApp.
+    template <class Char>
+    std::optional<int> ParseArguments(int argc, Char** argv)
+    {
+        std::vector<std::filesystem::path> args;
+        for (int i = 1; i < argc && argv != nullptr; ++i)
+            args.emplace_back(argv[i]);
+        return ParseCommandLine(args);
+    }
     // What standard error says when the toolkit finds no display to open a
     // window on (Linux); empty: the toolkit's own words.
     virtual std::string_view NoDisplayText() const { return {}; }

@@ -394,10 +394,7 @@ IconHandle LoadAppIcon(int) { return headless::Environment::Get().icon; }
 
 int RunApp(App& app, int argc, char** argv)
 {
-    std::vector<std::filesystem::path> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-    if (const std::optional<int> status = app.ParseCommandLine(args))
+    if (const std::optional<int> status = app.ParseArguments(argc, argv))
         return *status;
     app.InitInstance();
     return app.ExitInstance();

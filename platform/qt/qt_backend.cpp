@@ -959,10 +959,7 @@ int RunApp(App& app, int argc, char** argv)
     // The command line is the program's alone, read before the toolkit
     // starts: --help works without a display, and a file named like one of
     // the toolkit's options (-style) is still a file.
-    std::vector<std::filesystem::path> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-    if (const std::optional<int> status = app.ParseCommandLine(args))
+    if (const std::optional<int> status = app.ParseArguments(argc, argv))
         return *status;
     int toolkitArgc = argc > 0 ? 1 : 0;
 

@@ -152,33 +152,6 @@ intptr_t Host::MessageBox(std::u16string_view text, std::u16string_view caption)
     return MessageBoxW(hwnd_, t.c_str(), c.c_str(), MB_OK);
 }
 
-bool Host::ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice)
-{
-    std::wstring filter = Wide(rawFilter);
-    filter.append(2, L'\0');
-    const std::wstring ext = Wide(defaultExt);
-    std::vector<wchar_t> name(32768, L'\0');
-
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = hwnd_;
-    ofn.hInstance = Instance();
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = name.data();
-    ofn.nMaxFile = static_cast<DWORD>(name.size());
-    ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
-    // Asks before replacing a file; the process's folder stays where it was.
-    ofn.Flags = OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST |
-                OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    ofn.lpfnHook = &FileDialogHook;
-    if (!GetSaveFileNameW(&ofn))
-        return false;
-    const std::wstring path(name.data());
-    choice.path = std::filesystem::path(path);
-    choice.fileName = FromWide(std::wstring_view(path).substr(ofn.nFileOffset));
-    return true;
-}
-
 bool Host::CopyToClipboard(const canvas::Bitmap& picture, int width, int height)
 {
     width = std::min(width, picture.Width());
@@ -252,12 +225,15 @@ void Host::EndRightButton(LPARAM lParam)
     dialog_.HandleMouse(Message::RButtonUp, 0, point);
 }
 
-bool Host::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
+// The system's open or save dialog over this window. The raw filter list
+// ends in two NULs however the caller's view was cut; the name buffer takes
+// long paths too.
+bool Host::ChooseFile(bool save, std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice)
 {
-    // The raw list ends in two NULs however the caller's view was cut.
     std::wstring filter = Wide(rawFilter);
     filter.append(2, L'\0');
-    std::vector<wchar_t> name(32768, L'\0');  // long paths too
+    const std::wstring ext = Wide(defaultExt);
+    std::vector<wchar_t> name(32768, L'\0');
 
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
@@ -266,14 +242,29 @@ bool Host::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
     ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = static_cast<DWORD>(name.size());
+    ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
     ofn.Flags = OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
+    // Saving asks before replacing a file and leaves the process's folder
+    // where it was.
+    if (save)
+        ofn.Flags |= OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     ofn.lpfnHook = &FileDialogHook;
-    if (!GetOpenFileNameW(&ofn))
+    if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn)))
         return false;
     const std::wstring path(name.data());
     choice.path = std::filesystem::path(path);
     choice.fileName = FromWide(std::wstring_view(path).substr(ofn.nFileOffset));
     return true;
+}
+
+bool Host::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
+{
+    return ChooseFile(false, rawFilter, {}, choice);
+}
+
+bool Host::ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice)
+{
+    return ChooseFile(true, rawFilter, defaultExt, choice);
 }
 
 void Host::BeginWaitCursor()
@@ -560,10 +551,7 @@ int RunApp(App& app, int, char**) { return RunApp(app, 0, static_cast<wchar_t**>
 
 int RunApp(App& app, int argc, wchar_t** argv)
 {
-    std::vector<std::filesystem::path> args;
-    for (int i = 1; i < argc && argv != nullptr; ++i)
-        args.emplace_back(argv[i]);
-    if (const std::optional<int> status = app.ParseCommandLine(args))
+    if (const std::optional<int> status = app.ParseArguments(argc, argv))
         return *status;
 
     INITCOMMONCONTROLSEX controls{};

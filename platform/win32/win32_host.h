@@ -56,6 +56,7 @@ public:
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK DialogMessageFilter(int code, WPARAM wParam, LPARAM lParam);
+    bool ChooseFile(bool save, std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice);
     void DropFiles(HDROP drop);
     void EndRightButton(LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
