@@ -43,9 +43,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "canvas/font_lookup.h"
 #include "platform/backend.h"
 
 namespace lumvex::platform::qt {
@@ -58,6 +61,27 @@ SettledPaintHook g_firstSettledPaint;
 // The frame the window manager draws around the main window, as it last
 // reported it; nothing until the window is first shown.
 FrameExtents g_frame;
+
+// Qt reads fontconfig's whole configuration the first time it lays out text
+// (the menu bar), several milliseconds before the first paint. A second core
+// starts on it while the toolkit starts; the main window waits for it before
+// its first text, so the toolkit finds it read (about 1.5 ms sooner at start).
+std::thread g_fontConfigReader;
+
+void ReadFontConfigurationAhead()
+{
+    try {
+        g_fontConfigReader = std::thread([] { canvas::ReadFontConfiguration(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the toolkit reads it itself, as it always could.
+    }
+}
+
+void AwaitFontConfiguration()
+{
+    if (g_fontConfigReader.joinable())
+        g_fontConfigReader.join();
+}
 
 QString ToQ(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -289,6 +313,7 @@ public:
 
 private:
     intptr_t RunMain();
+    void LayOutBeforeShow();
     intptr_t RunBox();
     void ApplyGeometry(int x, int y, int width, int height);
     void ResizeSurface(int width, int height);
@@ -465,6 +490,7 @@ intptr_t QtWindow::RunMain()
         });
     }
 
+    AwaitFontConfiguration();
     menuBar_ = new QMenuBar(top);
     menuBar_->setObjectName(kMenuBarName);
     menuBar_->setNativeMenuBar(false);
@@ -485,15 +511,11 @@ intptr_t QtWindow::RunMain()
     }
     client_ = new ClientWidget(*this, top);
 
-    // Until the first paint sizes it: the template's size at the dialog font.
-    const BaseUnits units = DialogBaseUnits(t);
-    const PixelRect r = DialogUnitsToPixels(t.x, t.y, t.cx, t.cy, units);
-    ApplyGeometry(r.x, r.y, r.cx, r.cy + MenuBarHeight());
-
     dialog_.HandleInitDialog();
     erase_ = true;
     if (ended_)
         return result_;
+    LayOutBeforeShow();
     top->winId();  // the native window, to watch
     top->windowHandle()->installEventFilter(new ExposeWatcher(*this, top));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -509,6 +531,28 @@ intptr_t QtWindow::RunMain()
     loop_.exec();
     top->hide();
     return result_;
+}
+
+// The dialog places and sizes its window on every paint. One paint made
+// before the window is shown lets it appear at that place and size at once:
+// its first paint on the screen is then the finished one, not one at the
+// template's size followed by a resize and a second paint. A window its paint
+// does not move keeps the template's size at the dialog font.
+void QtWindow::LayOutBeforeShow()
+{
+    painting_ = true;
+    dialog_.HandlePaint(*surface_, std::exchange(erase_, false));
+    painting_ = false;
+    erase_ = true;  // shown, it paints afresh
+    if (pendingMove_) {
+        const Geometry g = *pendingMove_;
+        pendingMove_.reset();
+        ApplyGeometry(g.x, g.y, g.width, g.height);
+        return;
+    }
+    const DialogTemplate& t = dialog_.Template();
+    const PixelRect r = DialogUnitsToPixels(t.x, t.y, t.cx, t.cy, DialogBaseUnits(t));
+    ApplyGeometry(r.x, r.y, r.cx, r.cy + MenuBarHeight());
 }
 
 intptr_t QtWindow::RunBox()
@@ -937,20 +981,31 @@ void WriteConsole(std::string_view utf8, bool error)
 
 IconHandle LoadAppIcon(int iconId)
 {
-    // The program embeds its icon as a Qt resource named by the icon's id.
-    const QImage img(QStringLiteral(":/lumvex/icon-%1.png").arg(iconId));
-    if (img.isNull())
+    // The program embeds its icon as a Qt resource named by the icon's id,
+    // already at LoadIcon's size (SM_CXICON x SM_CYICON): scaled while
+    // building, laid out as tools/iconmaker/window_icon.cpp writes it. No
+    // image is decoded or scaled here, which cost milliseconds of every start.
+    QFile file(QStringLiteral(":/lumvex/icon-%1.argb").arg(iconId));
+    if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    // LoadIcon's size: SM_CXICON x SM_CYICON.
-    const QImage argb =
-        img.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    const QByteArray bytes = file.readAll();
+    auto field = [&bytes](qsizetype i) {
+        uint32_t v = 0;
+        for (int b = 3; b >= 0; --b)
+            v = (v << 8) | static_cast<unsigned char>(bytes[4 * i + b]);
+        return v;
+    };
+    if (bytes.size() < 8)
+        return nullptr;
+    const uint32_t width = field(0), height = field(1);
+    if (width == 0 || height == 0 || width > 256 || height > 256 || bytes.size() != 4 * (2 + qsizetype(width) * height))
+        return nullptr;
     auto icon = std::make_shared<Icon>();
-    icon->width = argb.width();
-    icon->height = argb.height();
-    icon->argb.resize(size_t(icon->width) * icon->height);
-    for (int y = 0; y < icon->height; ++y)
-        std::copy_n(reinterpret_cast<const uint32_t*>(argb.constScanLine(y)), icon->width,
-                    icon->argb.data() + size_t(y) * icon->width);
+    icon->width = static_cast<int>(width);
+    icon->height = static_cast<int>(height);
+    icon->argb.resize(size_t(width) * height);
+    for (size_t i = 0; i < icon->argb.size(); ++i)
+        icon->argb[i] = field(qsizetype(2 + i));
     return icon;
 }
 
@@ -966,6 +1021,7 @@ int RunApp(App& app, int argc, char** argv)
         return *status;
     int toolkitArgc = argc > 0 ? 1 : 0;
 
+    qt::ReadFontConfigurationAhead();
     qt::PrepareEnvironment();
     qt::StartupLog startup;
     startup.noDisplayText = app.NoDisplayText();
@@ -987,6 +1043,7 @@ int RunApp(App& app, int argc, char** argv)
     if (translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&translator);
     app.InitInstance();
+    qt::AwaitFontConfiguration();  // when no main window waited for it
     return app.ExitInstance();
 }
 
