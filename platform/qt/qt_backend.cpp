@@ -83,6 +83,16 @@ void AwaitFontConfiguration()
         g_fontConfigReader.join();
 }
 
+// Keeps the frame the system reports (no side below 0); whether it changed.
+bool NoteFrame(FrameExtents frame)
+{
+    frame = {std::max(0, frame.left), std::max(0, frame.top), std::max(0, frame.right), std::max(0, frame.bottom)};
+    if (frame == g_frame)
+        return false;
+    g_frame = frame;
+    return true;
+}
+
 QString ToQ(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::u16string FromQ(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
@@ -515,9 +525,15 @@ intptr_t QtWindow::RunMain()
     erase_ = true;
     if (ended_)
         return result_;
-    LayOutBeforeShow();
     top->winId();  // the native window, to watch
     top->windowHandle()->installEventFilter(new ExposeWatcher(*this, top));
+    // A platform that knows the frame before the window is shown (one with no
+    // window manager to ask) tells it now: the window is laid out for it at
+    // once. Under a window manager it is known once the window is mapped.
+    const QMargins frame = top->windowHandle()->frameMargins();
+    if (NoteFrame({frame.left(), frame.top(), frame.right(), frame.bottom()}))
+        dialog_.HandleSettingChange();
+    LayOutBeforeShow();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         // A panel added or removed leaves the plot a different height.
         QObject::connect(screen, &QScreen::availableGeometryChanged, top, [this] {
@@ -714,12 +730,9 @@ void QtWindow::CheckFrame()
         return;
     const QRect outer = top_->frameGeometry();
     const QRect inner = top_->geometry();
-    const FrameExtents frame{std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),
-                             std::max(0, outer.right() - inner.right()),
-                             std::max(0, outer.bottom() - inner.bottom())};
-    if (frame == g_frame)
+    if (!NoteFrame({inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom()}))
         return;
-    g_frame = frame;
     // Told once the event that brought the news is over.
     QTimer::singleShot(0, top_, [this] {
         if (!ended_)
