@@ -132,9 +132,17 @@ QImage ToImage(const Icon& icon)
     return img;
 }
 
+// The main window's menu bar while there is one.
+QPointer<QMenuBar> g_mainMenuBar;
+
+// A menu bar's height does not depend on its items' texts (one row of one
+// font), so the main window's own bar answers; before there is one a bar is
+// made to be asked, which costs a widget and its style's icons.
 int MenuBarHeight()
 {
     static const int height = [] {
+        if (g_mainMenuBar != nullptr)
+            return g_mainMenuBar->sizeHint().height();
         QMenuBar bar;
         bar.addAction(QStringLiteral("X"));
         return bar.sizeHint().height();
@@ -520,6 +528,7 @@ intptr_t QtWindow::RunMain()
         }
     }
     client_ = new ClientWidget(*this, top);
+    g_mainMenuBar = menuBar_;
 
     dialog_.HandleInitDialog();
     erase_ = true;
