@@ -265,7 +265,8 @@ TEST(QtSmoke, RealWindowMatchesHeadlessPictures)
 }
 
 // The start-up probe's seam: called once, when the window has taken the size
-// its first paint asked for, not at the very first paint (the template's size).
+// its paint asks for and nothing more is to be painted (the window is laid out
+// before it is shown, so that is its first paint).
 TEST(QtSmoke, FirstSettledPaintHookSeesTheFinishedWindowOnce)
 {
     CLumvexApp app;
