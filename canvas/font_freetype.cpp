@@ -370,6 +370,8 @@ std::optional<FaceFile> LookUpFace(std::u16string_view family, bool bold)
     return found;
 }
 
+bool ReadFontConfiguration() { return Fontconfig::Get() != nullptr; }
+
 void SetKnownFace(const KnownFace& face)
 {
     std::lock_guard lock(knownMutex);

@@ -42,6 +42,12 @@ struct KnownFace {
 // replaces the first.
 void SetKnownFace(const KnownFace& face);
 
+// Opens fontconfig and reads its whole configuration now, as the first
+// lookup would; false when it cannot be had. Safe on any thread: a program
+// that will look faces up, or whose toolkit will, can have it read on another
+// core meanwhile.
+bool ReadFontConfiguration();
+
 // The file a request for `family` at that weight is drawn with: the known
 // face while its file is unchanged, fontconfig's answer otherwise.
 std::optional<FaceFile> ResolveFace(std::u16string_view family, bool bold);

@@ -371,6 +371,26 @@ const ShapeTable& ShapesForWidth(int w)
     return tables[w];
 }
 
+// Why a zero-length segment B -> B adds nothing after a segment A -> B drawn
+// with the same pen (painter.h promises it; the plot relies on it):
+//   - Width 0 or 1: ThinLine returns before drawing when both ends are one.
+//   - Wider, B within the exact range: CapsuleRows lights in row py the span
+//     of the disc about B, disc(bx, by), and nothing else (len2 is 0). A -> B
+//     lights in the same row the span from the least to the greatest of its
+//     discs about A and B and its strip, so a superset of that disc's span:
+//     the disc is computed by the same expression from the same sy, r2 and
+//     centre. Both are cut to the bitmap and to their boxes; A -> B's box
+//     holds B's reach and its rows, so the cut takes nothing of the disc.
+//     The tabled shapes are CapsuleRows' own spans about (0, 0): moving a
+//     shape by whole pixels moves every doubled coordinate by an even amount,
+//     which changes no floor or ceiling, so they light the same pixels.
+//   - A far off, B within the exact range: PullIn keeps B exactly while B
+//     lies in its margin box (t1 stays 1 and ax + dx is B's own integer);
+//     outside that box, more than the pen's reach off the bitmap, B's disc
+//     lights nothing.
+//   - B far off: PullIn finds nothing of B -> B in the box, so nothing is lit.
+// The test ZeroLengthSegment.AddsNothingAfterASegmentEndingThere checks each
+// case for widths inside and beyond the table.
 void WideLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int penWidth, Color color)
 {
     const int64_t width = b.Width(), height = b.Height();

@@ -74,6 +74,10 @@ public:
     // on the pixels the line passes through; even ones on the pixel corners
     // half a pixel up and left of them (width 2 lights the line's row and the
     // row above), so both are symmetric about the pen's path.
+    // A zero-length segment (to the current position) lights nothing at
+    // width 1; wider, the round dot of the pen there, which is part of the
+    // round end of a segment just drawn to that point with the same pen:
+    // after such a segment it changes no pixel (painter.cpp says why).
     void LineTo(int x, int y);
 
     void SelectFont(std::shared_ptr<const Font> font) { font_ = std::move(font); }

@@ -128,8 +128,19 @@ PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> grap
 
         dc.SelectPen(curve);
         dc.MoveTo(0, y0);
-        for (int32_t j = 0; j <= graph.lastIndex; ++j)
-            dc.LineTo(map.X(graph.times[j]), map.Y(graph, j));
+        // Most points of a long recording land on the pixel the curve already
+        // ends on (over half of them in five full recordings). The segment to
+        // such a point has no length and changes no pixel after the segment
+        // just drawn to it (canvas/painter.h), so it is not drawn. The first
+        // one is: nothing has drawn its dot yet.
+        canvas::Point end{};
+        for (int32_t j = 0; j <= graph.lastIndex; ++j) {
+            const canvas::Point next{map.X(graph.times[j]), map.Y(graph, j)};
+            if (j > 0 && next == end)
+                continue;
+            dc.LineTo(next.x, next.y);
+            end = next;
+        }
     }
     return map;
 }

@@ -43,9 +43,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "canvas/font_lookup.h"
 #include "platform/backend.h"
 
 namespace lumvex::platform::qt {
@@ -58,6 +61,37 @@ SettledPaintHook g_firstSettledPaint;
 // The frame the window manager draws around the main window, as it last
 // reported it; nothing until the window is first shown.
 FrameExtents g_frame;
+
+// Qt reads fontconfig's whole configuration the first time it lays out text
+// (the menu bar), several milliseconds before the first paint. A second core
+// starts on it while the toolkit starts; the main window waits for it before
+// its first text, so the toolkit finds it read (about 1.5 ms sooner at start).
+std::thread g_fontConfigReader;
+
+void ReadFontConfigurationAhead()
+{
+    try {
+        g_fontConfigReader = std::thread([] { canvas::ReadFontConfiguration(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the toolkit reads it itself, as it always could.
+    }
+}
+
+void AwaitFontConfiguration()
+{
+    if (g_fontConfigReader.joinable())
+        g_fontConfigReader.join();
+}
+
+// Keeps the frame the system reports (no side below 0); whether it changed.
+bool NoteFrame(FrameExtents frame)
+{
+    frame = {std::max(0, frame.left), std::max(0, frame.top), std::max(0, frame.right), std::max(0, frame.bottom)};
+    if (frame == g_frame)
+        return false;
+    g_frame = frame;
+    return true;
+}
 
 QString ToQ(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -98,9 +132,17 @@ QImage ToImage(const Icon& icon)
     return img;
 }
 
+// The main window's menu bar while there is one.
+QPointer<QMenuBar> g_mainMenuBar;
+
+// A menu bar's height does not depend on its items' texts (one row of one
+// font), so the main window's own bar answers; before there is one a bar is
+// made to be asked, which costs a widget and its style's icons.
 int MenuBarHeight()
 {
     static const int height = [] {
+        if (g_mainMenuBar != nullptr)
+            return g_mainMenuBar->sizeHint().height();
         QMenuBar bar;
         bar.addAction(QStringLiteral("X"));
         return bar.sizeHint().height();
@@ -289,6 +331,7 @@ public:
 
 private:
     intptr_t RunMain();
+    void LayOutBeforeShow();
     intptr_t RunBox();
     void ApplyGeometry(int x, int y, int width, int height);
     void ResizeSurface(int width, int height);
@@ -465,6 +508,7 @@ intptr_t QtWindow::RunMain()
         });
     }
 
+    AwaitFontConfiguration();
     menuBar_ = new QMenuBar(top);
     menuBar_->setObjectName(kMenuBarName);
     menuBar_->setNativeMenuBar(false);
@@ -484,11 +528,7 @@ intptr_t QtWindow::RunMain()
         }
     }
     client_ = new ClientWidget(*this, top);
-
-    // Until the first paint sizes it: the template's size at the dialog font.
-    const BaseUnits units = DialogBaseUnits(t);
-    const PixelRect r = DialogUnitsToPixels(t.x, t.y, t.cx, t.cy, units);
-    ApplyGeometry(r.x, r.y, r.cx, r.cy + MenuBarHeight());
+    g_mainMenuBar = menuBar_;
 
     dialog_.HandleInitDialog();
     erase_ = true;
@@ -496,6 +536,13 @@ intptr_t QtWindow::RunMain()
         return result_;
     top->winId();  // the native window, to watch
     top->windowHandle()->installEventFilter(new ExposeWatcher(*this, top));
+    // A platform that knows the frame before the window is shown (one with no
+    // window manager to ask) tells it now: the window is laid out for it at
+    // once. Under a window manager it is known once the window is mapped.
+    const QMargins frame = top->windowHandle()->frameMargins();
+    if (NoteFrame({frame.left(), frame.top(), frame.right(), frame.bottom()}))
+        dialog_.HandleSettingChange();
+    LayOutBeforeShow();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         // A panel added or removed leaves the plot a different height.
         QObject::connect(screen, &QScreen::availableGeometryChanged, top, [this] {
@@ -509,6 +556,28 @@ intptr_t QtWindow::RunMain()
     loop_.exec();
     top->hide();
     return result_;
+}
+
+// The dialog places and sizes its window on every paint. One paint made
+// before the window is shown lets it appear at that place and size at once:
+// its first paint on the screen is then the finished one, not one at the
+// template's size followed by a resize and a second paint. A window its paint
+// does not move keeps the template's size at the dialog font.
+void QtWindow::LayOutBeforeShow()
+{
+    painting_ = true;
+    dialog_.HandlePaint(*surface_, std::exchange(erase_, false));
+    painting_ = false;
+    erase_ = true;  // shown, it paints afresh
+    if (pendingMove_) {
+        const Geometry g = *pendingMove_;
+        pendingMove_.reset();
+        ApplyGeometry(g.x, g.y, g.width, g.height);
+        return;
+    }
+    const DialogTemplate& t = dialog_.Template();
+    const PixelRect r = DialogUnitsToPixels(t.x, t.y, t.cx, t.cy, DialogBaseUnits(t));
+    ApplyGeometry(r.x, r.y, r.cx, r.cy + MenuBarHeight());
 }
 
 intptr_t QtWindow::RunBox()
@@ -670,12 +739,9 @@ void QtWindow::CheckFrame()
         return;
     const QRect outer = top_->frameGeometry();
     const QRect inner = top_->geometry();
-    const FrameExtents frame{std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),
-                             std::max(0, outer.right() - inner.right()),
-                             std::max(0, outer.bottom() - inner.bottom())};
-    if (frame == g_frame)
+    if (!NoteFrame({inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom()}))
         return;
-    g_frame = frame;
     // Told once the event that brought the news is over.
     QTimer::singleShot(0, top_, [this] {
         if (!ended_)
@@ -937,20 +1003,31 @@ void WriteConsole(std::string_view utf8, bool error)
 
 IconHandle LoadAppIcon(int iconId)
 {
-    // The program embeds its icon as a Qt resource named by the icon's id.
-    const QImage img(QStringLiteral(":/lumvex/icon-%1.png").arg(iconId));
-    if (img.isNull())
+    // The program embeds its icon as a Qt resource named by the icon's id,
+    // already at LoadIcon's size (SM_CXICON x SM_CYICON): scaled while
+    // building, laid out as tools/iconmaker/window_icon.cpp writes it. No
+    // image is decoded or scaled here, which cost milliseconds of every start.
+    QFile file(QStringLiteral(":/lumvex/icon-%1.argb").arg(iconId));
+    if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    // LoadIcon's size: SM_CXICON x SM_CYICON.
-    const QImage argb =
-        img.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    const QByteArray bytes = file.readAll();
+    auto field = [&bytes](qsizetype i) {
+        uint32_t v = 0;
+        for (int b = 3; b >= 0; --b)
+            v = (v << 8) | static_cast<unsigned char>(bytes[4 * i + b]);
+        return v;
+    };
+    if (bytes.size() < 8)
+        return nullptr;
+    const uint32_t width = field(0), height = field(1);
+    if (width == 0 || height == 0 || width > 256 || height > 256 || bytes.size() != 4 * (2 + qsizetype(width) * height))
+        return nullptr;
     auto icon = std::make_shared<Icon>();
-    icon->width = argb.width();
-    icon->height = argb.height();
-    icon->argb.resize(size_t(icon->width) * icon->height);
-    for (int y = 0; y < icon->height; ++y)
-        std::copy_n(reinterpret_cast<const uint32_t*>(argb.constScanLine(y)), icon->width,
-                    icon->argb.data() + size_t(y) * icon->width);
+    icon->width = static_cast<int>(width);
+    icon->height = static_cast<int>(height);
+    icon->argb.resize(size_t(width) * height);
+    for (size_t i = 0; i < icon->argb.size(); ++i)
+        icon->argb[i] = field(qsizetype(2 + i));
     return icon;
 }
 
@@ -963,6 +1040,7 @@ int RunApp(App& app, int argc, char** argv)
         return *status;
     int toolkitArgc = argc > 0 ? 1 : 0;
 
+    qt::ReadFontConfigurationAhead();
     qt::PrepareEnvironment();
     qt::StartupLog startup;
     startup.noDisplayText = app.NoDisplayText();
@@ -984,6 +1062,7 @@ int RunApp(App& app, int argc, char** argv)
     if (translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&translator);
     app.InitInstance();
+    qt::AwaitFontConfiguration();  // when no main window waited for it
     return app.ExitInstance();
 }
 

@@ -38,6 +38,7 @@
 #include "app/lumvex_dlg.h"
 #include "platform/qt/qt_backend.h"
 #include "res/menu.h"
+#include "res/resource.h"
 #include "tests/app/scenario.h"
 #include "tests/common/recordings.h"
 
@@ -264,7 +265,8 @@ TEST(QtSmoke, RealWindowMatchesHeadlessPictures)
 }
 
 // The start-up probe's seam: called once, when the window has taken the size
-// its first paint asked for, not at the very first paint (the template's size).
+// its paint asks for and nothing more is to be painted (the window is laid out
+// before it is shown, so that is its first paint).
 TEST(QtSmoke, FirstSettledPaintHookSeesTheFinishedWindowOnce)
 {
     CLumvexApp app;
@@ -509,6 +511,37 @@ TEST(QtSmoke, EscapeEndsTheProgram)
         ASSERT_NE(top, nullptr);
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(top, &key);
+    });
+    EXPECT_FALSE(app.InitInstance());
+}
+
+// The icon is scaled while building and embedded as plain pixels: it must be
+// the picture Qt makes of res/lumvex.png at LoadIcon's size, every pixel and
+// its alpha, and it is what the window shows.
+TEST(QtSmoke, WindowIconIsTheProgramIconScaledByQt)
+{
+    const platform::IconHandle icon = platform::LoadAppIcon(IDR_MAINFRAME);
+    ASSERT_NE(icon, nullptr);
+    const QImage expected = QImage(QStringLiteral(LUMVEX_SOURCE_DIR "/res/lumvex.png"))
+                                .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(std::pair(icon->width, icon->height), std::pair(32, 32));
+    ASSERT_EQ(icon->argb.size(), size_t(32 * 32));
+    int differing = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            differing += icon->argb[size_t(y) * 32 + x] != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(platform::LoadAppIcon(IDR_MAINFRAME + 1), nullptr) << "no other icon is embedded";
+
+    CLumvexApp app;
+    QTimer::singleShot(0, [&] {
+        Settle();
+        QWidget* top = MainWindow();
+        ASSERT_NE(top, nullptr);
+        const QImage shown = top->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, expected);
+        top->close();
     });
     EXPECT_FALSE(app.InitInstance());
 }

@@ -222,6 +222,10 @@ void RunViewer(const std::function<void(CLumvexDlg&, QWidget*)>& script, const s
         const bool shown = WaitFor([&] { return (top = MainWindow()) != nullptr && FrameKnown(top); });
         EXPECT_TRUE(shown) << "the window was not shown under the window manager";
         if (shown) {
+            // The viewer is told of the frame once the event that brought it
+            // is over; the window, laid out before it was shown, may already
+            // stand at the top centre by then.
+            Pump(100);
             auto& dlg = static_cast<CLumvexDlg&>(*app.m_pMainWnd);
             EXPECT_TRUE(WaitFor([&] { return AtTopCentre(top); })) << FrameOnScreen(top->winId());
             script(dlg, top);

@@ -436,6 +436,70 @@ TEST(WideLine, PolylineJoinsAreRoundAndColourIsThePens)
     EXPECT_EQ(s.PixelAt(6, 6), kRed);
 }
 
+// A curve's next point often lands on the pixel the curve already ends on;
+// the plot skips that zero-length segment. It must light nothing the segment
+// just drawn did not: nothing at all at widths 0 and 1 (the end pixel is left
+// out), and at wider widths a round dot inside that segment's round end,
+// also where the end is clipped or the segment was pulled in from far off.
+TEST(ZeroLengthSegment, AddsNothingAfterASegmentEndingThere)
+{
+    constexpr int kFar = 1 << 24;  // beyond the exact range: pulled in first
+    const struct {
+        const char* shape;
+        Point a, b;  // the segment drawn; then b again
+    } kCases[] = {
+        {"a dot after a dot", {3, 4}, {3, 4}},
+        {"one step right", {2, 2}, {3, 2}},
+        {"one step up-left", {4, 4}, {3, 3}},
+        {"short and steep", {1, -4}, {2, 1}},
+        {"the largest tabled step", {-4, 5}, {3, -2}},
+        {"just past the table", {-4, 0}, {4, 3}},
+        {"long and shallow", {-17, 6}, {20, 2}},
+        {"long and steep", {5, 15}, {2, -14}},
+        {"end on the left edge", {10, 3}, {-20, 3}},
+        {"end just off the bitmap", {10, -3}, {-24, -5}},
+        {"end far off the bitmap", {0, 0}, {-60, 40}},
+        {"start far off, pulled in", {-kFar, 9}, {4, 1}},
+        {"start far off, end near the corner", {kFar, kFar}, {25, 19}},
+        {"both ends far off", {-kFar, 2}, {kFar, 3}},
+    };
+    for (const int width : {0, 1, 2, 3, 4, 5, 8, 9, 16}) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(c.shape) + ", width " + std::to_string(width));
+            auto draw = [&](bool segment, bool dot) {
+                Bitmap s(48, 40);
+                Painter dc(s);
+                dc.SetViewportOrg(20, 18);
+                dc.SelectPen({width, kRed});
+                dc.MoveTo(c.a.x, c.a.y);
+                if (segment)
+                    dc.LineTo(c.b.x, c.b.y);
+                else
+                    dc.MoveTo(c.b.x, c.b.y);
+                if (dot)
+                    dc.LineTo(c.b.x, c.b.y);
+                return s;
+            };
+            const Bitmap segment = draw(true, false);
+            const Bitmap both = draw(true, true);
+            EXPECT_EQ(Art(both), Art(segment)) << "the dot lit more than the segment's end";
+            EXPECT_TRUE(both == segment);
+
+            const Pixels dot = Lit(draw(false, true));
+            if (width <= 1) {
+                EXPECT_TRUE(dot.empty()) << "a one-pixel pen lit " << dot.size() << " pixels";
+            } else {
+                const Pixels lit = Lit(segment);
+                for (const auto& p : dot)
+                    EXPECT_TRUE(lit.count(p)) << "dot pixel " << p.first << "," << p.second;
+                if (c.b.x + 20 >= 0 && c.b.x + 20 < 48 && c.b.y + 18 >= 0 && c.b.y + 18 < 40) {
+                    EXPECT_FALSE(dot.empty()) << "a wide pen's dot is a real one where its centre is shown";
+                }
+            }
+        }
+    }
+}
+
 // --- copies --------------------------------------------------------------
 
 Bitmap Numbered(int w, int h)

@@ -266,6 +266,23 @@ TEST(RenderPlot, CurveStartsOnTheAxisWhateverTheFirstTime)
         EXPECT_EQ(r.At(x, y0), kBlue) << "x " << x;
 }
 
+// Points that land on the pixel the curve already ends on are not drawn
+// again: the picture is the one of the distinct pixels alone, at any width,
+// the dot of a first point at the curve's start included.
+TEST(RenderPlot, PointsOnTheCurvesLastPixelChangeNothing)
+{
+    for (const int32_t width : {1, 2, 3, 5}) {
+        Store a, b;
+        a.Add(u"a.raz", {{0, 3700}, {3600, 3500}, {7211, 3300}});
+        b.Add(u"a.raz", {{0, 3700}, {5, 3700}, {11, 3700}, {3600, 3500}, {3601, 3500}, {7200, 3300}, {7211, 3300}});
+        const Rendered ra = Render(a, 600, 700, width), rb = Render(b, 600, 700, width);
+        // 18 seconds a pixel: each run of equal values keeps to one pixel.
+        ASSERT_EQ(rb.out.time.secondsPerPixel, 18);
+        EXPECT_TRUE(*ra.canvas == *rb.canvas) << "width " << width;
+        EXPECT_EQ(rb.At(0, rb.out.Y(b.Shown()[0], 0)), kBlue) << "the curve's first dot, width " << width;
+    }
+}
+
 TEST(RenderPlot, LegendRowsOfTheThirdGraph)
 {
     Store s;

@@ -1,8 +1,13 @@
-// The export is a short process that touches a few large buffers once each
-// (the canvas, about 8 MB; the PNG scan lines; the graph slots). Faulting them
-// in 4 KiB pages cost a third of the run, so large blocks are placed on
-// 2 MiB boundaries and the kernel is asked for huge pages there. Everything
-// else goes to malloc as usual, and free releases both kinds.
+// The programs' own operator new, linked into lumvex-plot and the viewer on
+// Linux. Each touches a few large buffers early: the canvas (about 8 MB), the
+// graph slots (900 KB), the PNG scan lines, the window's surface. On a virtual
+// machine a page fault costs tens of microseconds, and faulting those buffers
+// in 4 KiB pages cost a third of an export and, filling the viewer's canvas
+// alone, 20-30 ms of its start. So large blocks are placed on 2 MiB
+// boundaries and the kernel is asked for huge pages there. Everything else
+// goes to malloc as usual, and free releases both kinds. The libraries the
+// programs load (Qt among them) allocate through it too; their blocks are
+// small, or their own malloc's.
 #include <sys/mman.h>
 
 #include <cstdlib>
