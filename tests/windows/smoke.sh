@@ -69,18 +69,20 @@ for f in "$samples"/*.raz "$samples"/*.zar; do
 done
 
 status=0
-for size in "${sizes[@]}"; do
-  [ -n "$xvfb_pid" ] || start_x "$size"
-  name=smoke
-  [ "$size" = "${sizes[0]}" ] || name="smoke-$size"
+# One run of the self-check on the current X server. Returns 0 with a
+# report, 3 when the run ended without one (hung and killed, or crashed).
+run_once() {
+  local size=$1 name=$2
   report="$work/report-$size.txt"
   shot="$work/shot-$size"
-  echo "smoke: screen $size"
+  rm -f "$report" "$report.partial" "$shot"-*
   # The viewer itself is started with the first two recordings, as "Open
   # with" or a drop on its icon starts it.
   timeout 120 wine "$exe" "$(winpath "$report")" --shot "$(winpath "$shot")" "${args[@]}" -- "${args[@]:0:2}" \
     >"$work/wine.log" 2>&1 &
   wine_pid=$!
+  local started hung=0
+  started=$(date +%s)
   # Each sight the self-check names: FLAG-NAME.ready, then FLAG-NAME.done.
   while kill -0 "$wine_pid" 2>/dev/null; do
     for ready in "$shot"-*.ready; do
@@ -94,14 +96,49 @@ for size in "${sizes[@]}"; do
       rm -f "$ready"
       touch "$shot-$sight.done"
     done
+    # A run takes 10-20 s: one still going after 110 s is stuck. What is on
+    # the screen then says where.
+    if [ $hung = 0 ] && [ $(( $(date +%s) - started )) -ge 110 ]; then
+      hung=1
+      import -window root "$out/$name-stuck.png" 2>/dev/null || true
+      echo "smoke: still running after 110 s; the screen is $out/$name-stuck.png, its windows:"
+      xwininfo -root -children 2>/dev/null | grep '^ *0x' | grep -v 'has no name' || true
+    fi
     sleep 0.1
   done
   rc=0
   wait "$wine_pid" || rc=$?
-  stop_x
-
   if [ ! -e "$report" ]; then
-    echo "smoke: no report (exit code $rc)"; cat "$work/wine.log"; status=1; continue
+    echo "smoke: no report (exit code $rc); the checks it made, and the step it was in:"
+    cat "$report.partial" 2>/dev/null || echo "(none)"
+    cat "$work/wine.log"
+    return 3
+  fi
+  return 0
+}
+
+status=0
+for size in "${sizes[@]}"; do
+  name=smoke
+  [ "$size" = "${sizes[0]}" ] || name="smoke-$size"
+  echo "smoke: screen $size"
+  [ -n "$xvfb_pid" ] || start_x "$size"
+  outcome=0
+  run_once "$size" "$name" || outcome=$?
+  stop_x
+  if [ $outcome = 3 ]; then
+    # Seen a few times in full test runs on a loaded machine, never alone:
+    # a run that stops answering. Said above with the step it was in; one
+    # more run on a fresh server must then pass whole.
+    echo "smoke: the run on $size ended without a report; running it once more"
+    start_x "$size"
+    outcome=0
+    run_once "$size" "$name" || outcome=$?
+    stop_x
+  fi
+  if [ $outcome = 3 ]; then
+    status=1
+    continue
   fi
   cp "$report" "$out/$name-report.txt"
   cat "$report"

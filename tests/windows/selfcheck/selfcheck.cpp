@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/win32_host.h"  // the Windows headers first
@@ -119,7 +120,25 @@ struct SmokeRun::State {
     {
         (ok ? passed : failed)++;
         lines.push_back((ok ? "ok   " : "FAIL ") + name + (ok || detail.empty() ? "" : ": " + detail));
+        // Each line also goes out at once to REPORT.partial, so a run that
+        // hangs or is killed still shows how far it came.
+        if (progress == nullptr)
+            progress = _wfopen((reportPath + L".partial").c_str(), L"wb");
+        if (progress != nullptr) {
+            std::fputs((lines.back() + "\n").c_str(), progress);
+            std::fflush(progress);
+        }
     }
+    // Before a step that could wait on the system (a dialog, the clipboard,
+    // a slow load): named in REPORT.partial while it runs.
+    void Step(const char* what)
+    {
+        if (progress != nullptr) {
+            std::fprintf(progress, "...  %s\n", what);
+            std::fflush(progress);
+        }
+    }
+    std::FILE* progress = nullptr;
 
     void Run(Host& main);
     void OnFileDialog(HWND dialog);
@@ -691,9 +710,11 @@ void SmokeRun::State::Run(Host& main)
     mainWindow = main.Window();
     HWND w = main.Window();
     Settle(main);
+    Step("the command line's files and a drop");
     CheckCommandLineAndDrop(main);
     CheckWindow(main);
     CheckScreenMatches(main, "(empty)");
+    Step("the About box over the empty window");
     CheckAboutBoxOverTheEmptyWindow(main);
     CheckFont();
 
@@ -707,6 +728,7 @@ void SmokeRun::State::Run(Host& main)
           Utf8(comctlPath));
 
     // Cancelling the dialog changes nothing.
+    Step("the open-file dialog");
     const auto emptyPixels = Snapshot(main.ClientBitmap());
     Check(AddGraph(main, std::nullopt) && Snapshot(main.ClientBitmap()) == emptyPixels,
           "cancelled open-file dialog changes nothing");
@@ -748,7 +770,9 @@ void SmokeRun::State::Run(Host& main)
                   main.ClientSize().cy == kEmptyCanvasHeight,
               "a file held open elsewhere gives the error box", Utf8(boxCaption));
     }
+    Step("special files");
     CheckSpecialFiles();
+    Step("a slow load, cancelled");
     CheckSlowLoadCancelled(main);
 
     // The recordings given: each gets its slot colour on the canvas.
@@ -790,7 +814,9 @@ void SmokeRun::State::Run(Host& main)
     Settle(main);
     Check(Snapshot(main.ClientBitmap()) == plotPixels, "release removes the readout");
 
+    Step("the curve cursor");
     CheckCurveCursor(main);
+    Step("Ctrl+C and Ctrl+S");
     CheckCopyAndSave(main);
     WaitForScreenshot(L"plot");
 
@@ -906,6 +932,8 @@ int SmokeRun::Finish()
     for (const std::string& line : s.lines)
         text += line + "\n";
     text += std::to_string(s.passed) + " passed, " + std::to_string(s.failed) + " failed\n";
+    if (s.progress != nullptr)
+        std::fclose(std::exchange(s.progress, nullptr));
     if (FILE* f = _wfopen(s.reportPath.c_str(), L"wb")) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
