@@ -142,6 +142,7 @@ struct SmokeRun::State {
 
     void Run(Host& main);
     void OnFileDialog(HWND dialog);
+    void AnswerFileDialog(HWND dialog);
     void CheckWindow(Host& main);
     void CheckFont();
     void CheckScreenMatches(Host& main, const std::string& when);
@@ -175,6 +176,12 @@ BOOL CALLBACK FindOwnedModal(HWND hwnd, LPARAM found)
         return FALSE;
     }
     return TRUE;
+}
+
+void CALLBACK RepeatFileAnswer(HWND dialog, UINT, UINT_PTR, DWORD)
+{
+    if (g_state != nullptr)
+        g_state->AnswerFileDialog(dialog);
 }
 
 void CALLBACK ModalTimer(HWND, UINT, UINT_PTR timer, DWORD)
@@ -238,11 +245,21 @@ void SmokeRun::State::OnFileDialog(HWND dialog)
             filterShown.push_back(item);
         }
     }
+    AnswerFileDialog(dialog);
+    // The dialog may still be filling its list and name box when it says it
+    // is ready (the first dialog in a new Wine prefix, on a loaded machine,
+    // can take the typed name away again): the answer is given again every
+    // half second until the dialog is gone, as a user would press again.
+    SetTimer(dialog, 1, 500, &RepeatFileAnswer);
+}
+
+void SmokeRun::State::AnswerFileDialog(HWND dialog)
+{
     if (!fileAnswer) {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return;
     }
-    // Type the full path into the name box and press Open.
+    // Type the full path into the name box and press Open (or Save).
     SetDlgItemTextW(dialog, cmb13, fileAnswer->c_str());
     SetDlgItemTextW(dialog, edt1, fileAnswer->c_str());
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
@@ -643,20 +660,46 @@ void SmokeRun::State::PressChord(Host& main, wchar_t letter)
     SetKeyboardState(keys);
 }
 
-// Ctrl+C puts the plot on the clipboard as a picture; Ctrl+S writes it as the
-// PNG the export tool writes, the name typed without its extension.
+// Ctrl+S writes the plot as the PNG the export tool writes, the name typed
+// without its extension; Ctrl+C puts it on the clipboard as a picture. Saving
+// comes first: in a new Wine prefix, right after the picture was put on the
+// clipboard, GetSaveFileNameW sometimes never showed its dialog nor returned
+// (2 runs in 4 on a loaded machine; 0 in 8 with saving first).
 void SmokeRun::State::CheckCopyAndSave(Host& main)
 {
     const canvas::Bitmap* s = main.ClientBitmap();
     if (s == nullptr || files.empty())
         return;
+    const std::wstring folder = files[0].substr(0, files[0].find_last_of(L'\\') + 1);
+    const std::wstring typed = folder + L"Рисунок", saved = typed + L".png";
+    DeleteFileW(saved.c_str());
+    fileAnswer = typed;
+    const int dialogsBefore = fileDialogs;
+    Step("Ctrl+S");
+    PressChord(main, L'S');
+    std::vector<uint8_t> expected, written;
+    canvas::EncodePng(*main.ClientBitmap(), expected);
+    if (FILE* f = _wfopen(saved.c_str(), L"rb")) {
+        uint8_t buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            written.insert(written.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    Check(fileDialogs == dialogsBefore + 1 && !written.empty() && written == expected,
+          "Ctrl+S writes the plot as PNG under the name typed, .png added",
+          std::to_string(written.size()) + " bytes written, " + std::to_string(expected.size()) + " expected");
+    DeleteFileW(saved.c_str());
+
+    Step("emptying the clipboard");
     if (OpenClipboard(main.Window())) {
         EmptyClipboard();
         CloseClipboard();
     }
+    Step("Ctrl+C");
     PressChord(main, L'C');
     size_t differ = 0;
     std::string what = "no picture";
+    Step("reading the clipboard");
     if (OpenClipboard(main.Window())) {
         if (HANDLE data = GetClipboardData(CF_DIB)) {
             const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
@@ -685,24 +728,6 @@ void SmokeRun::State::CheckCopyAndSave(Host& main)
     }
     Check(differ == 0, "Ctrl+C puts the plot on the clipboard", what + ", " + std::to_string(differ) + " pixels differ");
 
-    const std::wstring folder = files[0].substr(0, files[0].find_last_of(L'\\') + 1);
-    const std::wstring typed = folder + L"Рисунок", saved = typed + L".png";
-    DeleteFileW(saved.c_str());
-    fileAnswer = typed;
-    const int dialogsBefore = fileDialogs;
-    PressChord(main, L'S');
-    std::vector<uint8_t> expected, written;
-    canvas::EncodePng(*main.ClientBitmap(), expected);
-    if (FILE* f = _wfopen(saved.c_str(), L"rb")) {
-        uint8_t buf[65536];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-            written.insert(written.end(), buf, buf + n);
-        std::fclose(f);
-    }
-    Check(fileDialogs == dialogsBefore + 1 && !written.empty() && written == expected,
-          "Ctrl+S writes the plot as PNG under the name typed, .png added",
-          std::to_string(written.size()) + " bytes written, " + std::to_string(expected.size()) + " expected");
-    DeleteFileW(saved.c_str());
 }
 
 void SmokeRun::State::Run(Host& main)
