@@ -664,7 +664,7 @@ void SmokeRun::State::PressChord(Host& main, wchar_t letter)
 // without its extension; Ctrl+C puts it on the clipboard as a picture. Saving
 // comes first: in a new Wine prefix, right after the picture was put on the
 // clipboard, GetSaveFileNameW sometimes never showed its dialog nor returned
-// (2 runs in 4 on a loaded machine; 0 in 8 with saving first).
+// (2 runs in 4 here; none in 4 with saving first).
 void SmokeRun::State::CheckCopyAndSave(Host& main)
 {
     const canvas::Bitmap* s = main.ClientBitmap();
