@@ -277,18 +277,29 @@ intptr_t Window::MessageBox(std::u16string_view text, std::u16string_view captio
     return kIdOk;
 }
 
-bool Window::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
+namespace {
+
+// The next answer the test queued for a file dialog; none left, or an empty
+// one, is the user cancelling.
+bool TakeAnswer(std::deque<std::optional<FileChoice>>& answers, FileChoice& choice)
 {
-    Environment& env = Environment::Get();
-    env.fileDialogFilters.push_back(ParseFilterList(rawFilter));
-    if (env.fileAnswers.empty())
+    if (answers.empty())
         return false;
-    std::optional<FileChoice> answer = std::move(env.fileAnswers.front());
-    env.fileAnswers.pop_front();
+    std::optional<FileChoice> answer = std::move(answers.front());
+    answers.pop_front();
     if (!answer)
         return false;
     choice = std::move(*answer);
     return true;
+}
+
+}  // namespace
+
+bool Window::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
+{
+    Environment& env = Environment::Get();
+    env.fileDialogFilters.push_back(ParseFilterList(rawFilter));
+    return TakeAnswer(env.fileAnswers, choice);
 }
 
 bool Window::ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice)
@@ -296,14 +307,7 @@ bool Window::ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view
     Environment& env = Environment::Get();
     env.saveDialogFilters.push_back(ParseFilterList(rawFilter));
     env.saveDialogExtensions.emplace_back(defaultExt);
-    if (env.saveAnswers.empty())
-        return false;
-    std::optional<FileChoice> answer = std::move(env.saveAnswers.front());
-    env.saveAnswers.pop_front();
-    if (!answer)
-        return false;
-    choice = std::move(*answer);
-    return true;
+    return TakeAnswer(env.saveAnswers, choice);
 }
 
 bool Window::CopyToClipboard(const canvas::Bitmap& picture, int width, int height)

@@ -195,6 +195,40 @@ bool FrameKnown(QWidget* top)
            top->frameGeometry() != top->geometry();
 }
 
+// Hands the toolkit's file dialog to `user` once it is on the screen under
+// the window manager and active, as a user meets it; a file dialog still open
+// a minute later is rejected, so the run never hangs. Waits while it lives.
+class WhenFileDialogOpens {
+public:
+    explicit WhenFileDialogOpens(std::function<void(QFileDialog&)> user) : user_(std::move(user))
+    {
+        poll_.setInterval(50);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible())
+                return;
+            poll_.stop();
+            seen_ = true;
+            EXPECT_TRUE(WaitFor([&] { return FrameKnown(dialog); }));
+            XDo("windowactivate --sync " + std::to_string(dialog->winId()));
+            user_(*dialog);
+        });
+        poll_.start();
+        limit_.setSingleShot(true);
+        QObject::connect(&limit_, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        limit_.start(60000);
+    }
+    bool Seen() const { return seen_; }
+
+private:
+    std::function<void(QFileDialog&)> user_;
+    QTimer poll_, limit_;
+    bool seen_ = false;
+};
+
 void Choose(const fs::path& file)
 {
     platform::qt::SetFileChooser([file](QWidget*, const auto&) {
@@ -420,38 +454,22 @@ TEST(RealDesktop, TheFileDialogKeepsNothingOnDisk)
         // The toolkit's own dialog: the user goes to the samples folder, looks,
         // and cancels.
         platform::qt::SetFileChooser({});
-        bool visited = false, closed = false;
-        QTimer poll;
-        poll.setInterval(50);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible() || visited)
-                return;
-            visited = true;
-            poll.stop();
-            const std::string id = std::to_string(dialog->winId());
-            EXPECT_TRUE(WaitFor([&] { return FrameKnown(dialog); }));
-            XDo("windowactivate --sync " + id);
+        bool closed = false;
+        WhenFileDialogOpens user([&](QFileDialog& dialog) {
             XDo("type --delay 10 '" + Samples().string() + "/'");
             XDo("key Return");
-            EXPECT_TRUE(WaitFor([&] { return fs::path(dialog->directory().absolutePath().toStdString()) == Samples(); }))
-                << dialog->directory().absolutePath().toStdString();
+            EXPECT_TRUE(WaitFor([&] { return fs::path(dialog.directory().absolutePath().toStdString()) == Samples(); }))
+                << dialog.directory().absolutePath().toStdString();
             // The first Escape may only close the name box's completion list.
             for (int i = 0; i < 3 && !closed; ++i) {
                 XDo("key Escape");
-                closed = WaitFor([&] { return !dialog->isVisible(); }, 3000);
+                closed = WaitFor([&] { return !dialog.isVisible(); }, 3000);
             }
             if (!closed)
-                dialog->reject();  // never hang the run
-        });
-        poll.start();
-        // Whatever happens, the dialog does not outlive a minute.
-        QTimer::singleShot(60000, top, [] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-                dialog->reject();
+                dialog.reject();  // never hang the run
         });
         top->findChild<QAction*>(QStringLiteral("command-%1").arg(ID_ADD_GRAPH))->trigger();
-        EXPECT_TRUE(visited) << "no file dialog opened";
+        EXPECT_TRUE(user.Seen()) << "no file dialog opened";
         EXPECT_TRUE(closed) << "Escape did not cancel the file dialog";
         EXPECT_EQ(dlg.m_graphCount, 0);
         Pump(500);
@@ -525,29 +543,14 @@ TEST(RealDesktop, CommandLineCurveCursorCopyAndSave)
 
             // The save dialog: the name typed without its extension.
             platform::qt::SetSaveFileChooser({});
-            bool typed = false;
-            QTimer poll;
-            poll.setInterval(50);
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (dialog == nullptr || !dialog->isVisible() || typed)
-                    return;
-                typed = true;
-                poll.stop();
-                EXPECT_TRUE(WaitFor([&] { return FrameKnown(dialog); }));
-                XDo("windowactivate --sync " + std::to_string(dialog->winId()));
+            WhenFileDialogOpens user([&](QFileDialog& dialog) {
                 XDo("type --delay 10 '" + (g_out / "saved-by-ctrl-s").string() + "'");
                 XDo("key Return");
-                if (!WaitFor([&] { return !dialog->isVisible(); }, 10000))
-                    dialog->reject();  // never hang the run
-            });
-            poll.start();
-            QTimer::singleShot(60000, top, [] {
-                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-                    dialog->reject();
+                if (!WaitFor([&] { return !dialog.isVisible(); }, 10000))
+                    dialog.reject();  // never hang the run
             });
             XDo("key --window " + id + " ctrl+s");
-            EXPECT_TRUE(WaitFor([&] { return typed && QApplication::activeModalWidget() == nullptr; }, 70000))
+            EXPECT_TRUE(WaitFor([&] { return user.Seen() && QApplication::activeModalWidget() == nullptr; }, 70000))
                 << "no save dialog came and went";
             std::ifstream in(saved, std::ios::binary);
             const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
