@@ -7,9 +7,7 @@
 #include "app/about_dlg.h"
 #include "base/replace_target.h"
 #include "base/utf.h"
-#include "plot/format.h"
 #include "plot/geometry.h"
-#include "plot/render.h"
 #include "plot/style.h"
 #include "res/dialogs.h"
 #include "res/messages.h"
@@ -17,47 +15,10 @@
 
 namespace lumvex {
 
-using platform::Message;
+using platform::MouseButton;
+using platform::MouseEvent;
 
 namespace {
-
-const platform::MessageEntry kEntries[] = {
-    platform::PaintEntry(&CLumvexDlg::OnPaint),
-    platform::QueryDragIconEntry(&CLumvexDlg::OnQueryDragIcon),
-    platform::MouseEntry(Message::LButtonDown, &CLumvexDlg::OnLButtonDown),
-    platform::MouseEntry(Message::LButtonUp, &CLumvexDlg::OnLButtonUp),
-    platform::SettingChangeEntry(&CLumvexDlg::OnSettingChange),
-    platform::CommandEntry(IDCANCEL, &CLumvexDlg::OnCancel),
-    platform::CommandEntry(ID_APP_ABOUT, &CLumvexDlg::OnAbout),
-    platform::CommandEntry(ID_ADD_GRAPH, &CLumvexDlg::OnAddGraph),
-    platform::CommandEntry(ID_DELETE_ALL, &CLumvexDlg::OnDeleteAll),
-    platform::CommandEntry(ID_LINE_WIDTH_1, &CLumvexDlg::OnLineWidth1),
-    platform::CommandEntry(ID_LINE_WIDTH_2, &CLumvexDlg::OnLineWidth2),
-    platform::CommandEntry(ID_LINE_WIDTH_3, &CLumvexDlg::OnLineWidth3),
-    platform::CommandEntry(ID_DELETE_GRAPH_1, &CLumvexDlg::OnDeleteGraph1),
-    platform::CommandEntry(ID_DELETE_GRAPH_2, &CLumvexDlg::OnDeleteGraph2),
-    platform::CommandEntry(ID_DELETE_GRAPH_3, &CLumvexDlg::OnDeleteGraph3),
-    platform::CommandEntry(ID_DELETE_GRAPH_4, &CLumvexDlg::OnDeleteGraph4),
-    platform::CommandEntry(ID_DELETE_GRAPH_5, &CLumvexDlg::OnDeleteGraph5),
-    platform::MouseEntry(Message::RButtonDown, &CLumvexDlg::OnRButtonDown),
-    platform::MouseEntry(Message::RButtonDrag, &CLumvexDlg::OnRButtonDrag),
-    platform::MouseEntry(Message::RButtonUp, &CLumvexDlg::OnRButtonUp),
-    platform::FilesEntry(Message::OpenFiles, &CLumvexDlg::OnOpenFiles),
-    platform::FilesEntry(Message::DropFiles, &CLumvexDlg::OnOpenFiles),
-    platform::KeyChordEntry('S', &CLumvexDlg::OnSavePicture),
-    platform::KeyChordEntry('C', &CLumvexDlg::OnCopyPicture),
-};
-
-// The curve cursor's look: a black line one pixel wide, a box with a black
-// border, its texts `kPad` pixels in from it, each graph's line led by a
-// sample of its curve's colour.
-constexpr int kPad = 3;
-constexpr int kSwatch = 12;
-constexpr int kSwatchGap = 4;
-constexpr int kLineHeight = 16;  // the window font's cell
-// The box sits this far beside the pointer: right of it and above it where
-// it fits, else on the other side.
-constexpr int kBoxOffset = 8;
 
 // Busy for the life of the object.
 class Busy {
@@ -74,17 +35,12 @@ private:
 
 }  // namespace
 
-CLumvexDlg::CLumvexDlg() : platform::Dialog(res::kMainDialog), m_hIcon(platform::LoadAppIcon(IDR_MAINFRAME)) {}
-
-CLumvexDlg::~CLumvexDlg() = default;
-
-const platform::MessageMap* CLumvexDlg::StaticMessageMap()
+CLumvexDlg::CLumvexDlg()
+    : platform::Dialog(res::kMainDialog), m_hIcon(platform::LoadAppIcon(IDR_MAINFRAME)), m_view(res::kPlotTexts)
 {
-    static const platform::MessageMap map{platform::Dialog::StaticMessageMap(), kEntries};
-    return &map;
 }
 
-const platform::MessageMap* CLumvexDlg::GetMessageMap() const { return StaticMessageMap(); }
+CLumvexDlg::~CLumvexDlg() = default;
 
 bool CLumvexDlg::OnInitDialog()
 {
@@ -92,10 +48,9 @@ bool CLumvexDlg::OnInitDialog()
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
     ReadMetrics();
-    m_canvasHeight = kEmptyCanvasHeight;
-
     // The canvas is made once, as tall as the value scale can ever ask for.
-    m_canvasBitmap = std::make_unique<canvas::Bitmap>(m_canvasWidth, CanvasHeightNeeded());
+    const PlotGeometry& g = m_view.Geometry();
+    m_canvasBitmap = std::make_unique<canvas::Bitmap>(g.canvasWidth, std::max(g.MaxCanvasHeight(), kEmptyCanvasHeight));
     return true;
 }
 
@@ -112,13 +67,9 @@ void CLumvexDlg::ReadMetrics()
     m_captionHeight = GetSystemMetrics(Metric::CaptionHeight);
     m_menuHeight = GetSystemMetrics(Metric::MenuHeight);
     m_screenWidth = GetSystemMetrics(Metric::ScreenWidth);
-    m_screenHeight = GetSystemMetrics(Metric::FullScreenHeight);
-
-    const PlotGeometry g = ComputeGeometry({m_frameWidth, m_frameHeight, m_captionHeight, m_menuHeight,
-                                            m_screenWidth, m_screenHeight});
-    m_maxPlotHeight = g.maxPlotHeight;
-    m_plotWidth = g.plotWidth;  // at least 600, also on a screen narrower than 714
-    m_canvasWidth = g.canvasWidth;
+    // The plot is at least 600 wide, also on a screen narrower than 714.
+    m_view.SetGeometry(ComputeGeometry({m_frameWidth, m_frameHeight, m_captionHeight, m_menuHeight, m_screenWidth,
+                                        GetSystemMetrics(Metric::FullScreenHeight)}));
 }
 
 void CLumvexDlg::OnSettingChange()
@@ -128,19 +79,19 @@ void CLumvexDlg::OnSettingChange()
     // included, must fit what the screen leaves now.
     if (!m_canvasBitmap)
         return;  // not set up yet: OnInitDialog reads the metrics of the moment
-    const int32_t plotWidth = m_plotWidth;
-    const int32_t maxPlotHeight = m_maxPlotHeight;
+    const PlotGeometry before = m_view.Geometry();
     ReadMetrics();
-    if (m_plotWidth == plotWidth && m_maxPlotHeight == maxPlotHeight) {
+    const PlotGeometry& g = m_view.Geometry();
+    if (g.plotWidth == before.plotWidth && g.maxPlotHeight == before.maxPlotHeight) {
         Invalidate(true);  // the paint re-sizes and re-places the window
         return;
     }
     // The canvas holds the tallest plot; a larger screen may ask for more.
-    const int width = std::max(m_canvasWidth, m_canvasBitmap->Width());
-    const int height = std::max(CanvasHeightNeeded(), m_canvasBitmap->Height());
+    const int width = std::max(g.canvasWidth, m_canvasBitmap->Width());
+    const int height = std::max({g.MaxCanvasHeight(), kEmptyCanvasHeight, m_canvasBitmap->Height()});
     if (width != m_canvasBitmap->Width() || height != m_canvasBitmap->Height())
         m_canvasBitmap = std::make_unique<canvas::Bitmap>(width, height);
-    if (m_graphCount > 0)
+    if (!m_view.Graphs().empty())
         RenderPlot();  // new scales for the new room; it invalidates
     else
         Invalidate(true);
@@ -166,169 +117,124 @@ void CLumvexDlg::OnPaint()
 
     // Re-asserted on every paint: the client area follows the canvas and the
     // window returns to the top centre of the screen.
-    const int32_t w = m_canvasWidth + 2 * m_frameWidth;
-    const int32_t h = m_menuHeight + 2 * m_frameHeight + m_captionHeight + m_canvasHeight;
+    const int32_t canvasWidth = m_view.Geometry().canvasWidth;
+    const int32_t canvasHeight = m_view.CanvasHeight();
+    const int32_t w = canvasWidth + 2 * m_frameWidth;
+    const int32_t h = m_menuHeight + 2 * m_frameHeight + m_captionHeight + canvasHeight;
     MoveWindow((m_screenWidth - w) / 2, 0, w, h, true);
 
-    if (m_graphCount == 0) {
+    if (m_view.Graphs().empty()) {
         // The whole client area, every paint: antialiased text drawn again
         // over itself would darken, and a paint the system did not erase
         // first must still show no stale pixels.
         dc.FillRect(0, 0, dc.Target().Width(), dc.Target().Height(), platform::kDialogBackground);
-        m_text = res::kEmptyText;
-        const int cx = dc.GetTextExtent(m_text).cx;
+        const int cx = dc.GetTextExtent(res::kEmptyText).cx;
         dc.SetBkMode(canvas::BkMode::Transparent);
         // Centred on the outer width, as the window always placed it.
-        dc.TextOut((w - cx) / 2, 18, m_text);
+        dc.TextOut((w - cx) / 2, 18, res::kEmptyText);
     } else {
         // Only what this paint must bring up to date is copied: a move of the
         // curve cursor repaints its old and new place, not the whole plot.
-        const platform::PixelRect copy = platform::Intersect(PaintRect(), {0, 0, m_canvasWidth, m_canvasHeight});
+        const platform::PixelRect copy = platform::Intersect(PaintRect(), {0, 0, canvasWidth, canvasHeight});
         dc.BitBlt(copy.x, copy.y, copy.cx, copy.cy, *m_canvasBitmap, copy.x, copy.y);
         // The readout's boxes are the paint's opaque white background.
-        if (m_cursorShown == 1)
-            DrawReadout(dc);
-        if (m_curveCursor.shown)
-            DrawCurveCursor(dc);
+        m_view.DrawOverlays(dc);
     }
-}
-
-void CLumvexDlg::DrawReadout(canvas::Painter& dc)
-{
-    // Opaque white boxes 4 pixels right of the press point, their tops 23 and
-    // 10 pixels above it; the voltage line covers the time line's lowest rows.
-    // Where the client area would cut them they go to the other side of the
-    // point: left of it near the right edge, below it near the top.
-    const int x = m_cursorX + kPlotLeft;
-    const int y = m_cursorY + kPlotTop;
-    const Readout readout = m_plot.ReadoutAt({x, y});
-    const int timeWidth = dc.GetTextExtent(readout.time).cx;
-    const int voltsWidth = dc.GetTextExtent(readout.volts).cx;
-    const bool toTheLeft = x + 4 + std::max(timeWidth, voltsWidth) > m_canvasWidth;
-    const int top = y - 23 < 0 ? y + 10 : y - 23;
-    m_text = readout.time;
-    dc.TextOut(toTheLeft ? x - 4 - timeWidth : x + 4, top, m_text);
-    m_text = readout.volts;
-    dc.TextOut(toTheLeft ? x - 4 - voltsWidth : x + 4, top + 13, m_text);
 }
 
 // ---------------------------------------------------------------------------
-// The curve cursor
+// The mouse
 
-void CLumvexDlg::OnRButtonDown(uint32_t, canvas::Point point)
+void CLumvexDlg::OnMouse(const MouseEvent& event)
 {
-    if (m_graphCount == 0)
-        return;
-    m_curveCursor.shown = true;
-    LayoutCurveCursor(point);
-    InvalidateCurveCursor();
-}
-
-void CLumvexDlg::OnRButtonDrag(uint32_t, canvas::Point point)
-{
-    if (!m_curveCursor.shown || point == m_curveCursor.pointer)
-        return;
-    InvalidateCurveCursor();  // where it was
-    LayoutCurveCursor(point);
-    InvalidateCurveCursor();  // where it goes
-}
-
-void CLumvexDlg::OnRButtonUp(uint32_t, canvas::Point)
-{
-    if (!m_curveCursor.shown)
-        return;
-    m_curveCursor.shown = false;
-    InvalidateCurveCursor();
-}
-
-void CLumvexDlg::InvalidateCurveCursor()
-{
-    InvalidateRect(m_curveCursor.line);
-    InvalidateRect(m_curveCursor.box);
-}
-
-void CLumvexDlg::LayoutCurveCursor(canvas::Point pointer)
-{
-    CurveCursor& c = m_curveCursor;
-    c.pointer = pointer;
-    // The line stays on the plot: beside it, the time of its nearest edge.
-    const int x = std::clamp(pointer.x, kPlotLeft, kPlotLeft + m_plotWidth);
-    const int64_t seconds = m_plot.SecondsAt(x);
-    c.line = {x, kPlotTop, 1, m_plotHeight + 1};
-
-    c.time = FormatHoursMinutesSeconds(seconds);
-    const std::span<const GraphRecord> graphs = m_store.Shown();
-    c.readings.resize(graphs.size());
-    const auto font = WindowFont();
-    auto width = [&font](std::u16string_view text) { return font ? font->Extent(text).cx : 0; };
-    int textWidth = width(c.time);
-    for (size_t i = 0; i < graphs.size(); ++i) {
-        const CurveReading r = m_curveIndex[i].At(graphs[i], seconds);
-        switch (r.state) {
-        case CurveReading::State::Recorded:
-            // In the graph's own unit, as it was recorded.
-            c.readings[i] = Widen(VoltsAscii(r.value, graphs[i].valueResolution)) + u" В";
-            break;
-        case CurveReading::State::NotStarted: c.readings[i] = res::kCurveNotStarted; break;
-        case CurveReading::State::Ended: c.readings[i] = res::kCurveEnded; break;
-        case CurveReading::State::NoPoints: c.readings[i] = res::kCurveNoPoints; break;
-        }
-        textWidth = std::max(textWidth, kSwatch + kSwatchGap + width(c.readings[i]));
+    switch (event.kind) {
+    case MouseEvent::Kind::Press:
+        if (event.button == MouseButton::Left)
+            OnLButtonDown(event.flags, event.point);
+        else if (event.button == MouseButton::Right)
+            OnRButtonDown(event.flags, event.point);
+        break;
+    case MouseEvent::Kind::Move:
+        OnMouseMove(event.flags, event.point);
+        break;
+    case MouseEvent::Kind::Release:
+        if (event.button == MouseButton::Left)
+            OnLButtonUp(event.flags, event.point);
+        else if (event.button == MouseButton::Right)
+            OnRButtonUp(event.flags, event.point);
+        break;
     }
-
-    // Right of and above the pointer where that fits, else on the other
-    // side; always inside the client area, as far as the box fits into it.
-    const int w = textWidth + 2 * kPad + 2;
-    const int h = static_cast<int>(graphs.size() + 1) * kLineHeight + 2 * kPad;
-    int left = pointer.x + kBoxOffset;
-    if (left + w > m_canvasWidth)
-        left = pointer.x - kBoxOffset - w;
-    int top = pointer.y - kBoxOffset - h;
-    if (top < 0)
-        top = pointer.y + kBoxOffset;
-    left = std::max(0, std::min(left, m_canvasWidth - w));
-    top = std::max(0, std::min(top, m_canvasHeight - h));
-    c.box = {left, top, w, h};
 }
 
-void CLumvexDlg::DrawCurveCursor(canvas::Painter& dc)
-{
-    const CurveCursor& c = m_curveCursor;
-    dc.FillRect(c.line.x, c.line.y, c.line.cx, c.line.cy, canvas::kBlack);
-    const platform::PixelRect& b = c.box;
-    dc.FillRect(b.x, b.y, b.cx, b.cy, canvas::kBlack);
-    dc.FillRect(b.x + 1, b.y + 1, b.cx - 2, b.cy - 2, canvas::kWhite);
-    // Drawn over white each time, so the same pixels however often it repaints.
-    dc.SetBkMode(canvas::BkMode::Transparent);
-    const int x = b.x + 1 + kPad;
-    int y = b.y + kPad;
-    dc.TextOut(x, y, c.time);
-    for (size_t i = 0; i < c.readings.size(); ++i) {
-        y += kLineHeight;
-        dc.FillRect(x, y + kLineHeight / 2 - 1, kSwatch, 3, kSlotColors[i]);
-        dc.TextOut(x + kSwatch + kSwatchGap, y, c.readings[i]);
-    }
-    dc.SetBkMode(canvas::BkMode::Opaque);
-}
-
-platform::IconHandle CLumvexDlg::OnQueryDragIcon() { return m_hIcon; }
-
+// The readout: on from a press anywhere in the client area, graphs or not, to
+// the next release in it; the paint draws it while graphs are on show.
 void CLumvexDlg::OnLButtonDown(uint32_t, canvas::Point point)
 {
-    m_cursorX = point.x - kPlotLeft;
-    m_cursorY = point.y - kPlotTop;
-    m_cursorShown = 1;
+    m_view.PressReadout(point);
     Invalidate(false);
 }
 
 void CLumvexDlg::OnLButtonUp(uint32_t, canvas::Point)
 {
-    m_cursorShown = 0;
+    m_view.ReleaseReadout();
     Invalidate(false);
 }
 
+// The curve cursor, held with the window keeping the mouse: a release
+// anywhere ends it.
+void CLumvexDlg::OnRButtonDown(uint32_t, canvas::Point point)
+{
+    if (m_view.Graphs().empty())
+        return;
+    SetCapture();
+    InvalidateRect(m_view.ShowCurveCursor(point));
+}
+
+void CLumvexDlg::OnMouseMove(uint32_t, canvas::Point point)
+{
+    if (m_view.Cursor().shown)
+        InvalidateRect(m_view.MoveCurveCursor(point));
+}
+
+void CLumvexDlg::OnRButtonUp(uint32_t, canvas::Point) { InvalidateRect(m_view.HideCurveCursor()); }
+
 // ---------------------------------------------------------------------------
-// Commands
+// Keys and commands
+
+bool CLumvexDlg::OnKey(const platform::KeyEvent& event)
+{
+    const bool control = (event.flags & platform::mk::kControl) != 0;
+    if (control && event.key == platform::Key::S) {
+        OnSavePicture();
+        return true;
+    }
+    if (control && event.key == platform::Key::C) {
+        OnCopyPicture();
+        return true;
+    }
+    return false;
+}
+
+bool CLumvexDlg::OnCommand(uint32_t id)
+{
+    switch (id) {
+    case IDCANCEL: OnCancel(); return true;
+    case ID_APP_ABOUT: OnAbout(); return true;
+    case ID_ADD_GRAPH: OnAddGraph(); return true;
+    case ID_DELETE_ALL: OnDeleteAll(); return true;
+    case ID_LINE_WIDTH_1: OnLineWidth(1); return true;
+    case ID_LINE_WIDTH_2: OnLineWidth(2); return true;
+    case ID_LINE_WIDTH_3: OnLineWidth(3); return true;
+    case ID_DELETE_GRAPH_1: OnDeleteGraph(1); return true;
+    case ID_DELETE_GRAPH_2: OnDeleteGraph(2); return true;
+    case ID_DELETE_GRAPH_3: OnDeleteGraph(3); return true;
+    case ID_DELETE_GRAPH_4: OnDeleteGraph(4); return true;
+    case ID_DELETE_GRAPH_5: OnDeleteGraph(5); return true;
+    default: return platform::Dialog::OnCommand(id);  // IDOK
+    }
+}
+
+void CLumvexDlg::OnFiles(platform::FilesFrom, std::span<const std::filesystem::path> files) { OnOpenFiles(files); }
 
 void CLumvexDlg::OnAddGraph()
 {
@@ -362,9 +268,8 @@ void CLumvexDlg::OnOpenFiles(std::span<const std::filesystem::path> files)
     }
 }
 
-void CLumvexDlg::LoadGraph(const std::filesystem::path& path, std::u16string name)
+void CLumvexDlg::LoadGraph(const std::filesystem::path& path, const std::u16string& name)
 {
-    m_fileName = std::move(name);
     FileSource file(path);
     if (!file.IsOpen()) {
         const res::MessageBoxText failed = *res::MessageFor(LoadStatus::OpenFailed);
@@ -377,13 +282,13 @@ void CLumvexDlg::LoadGraph(const std::filesystem::path& path, std::u16string nam
         {
             // A long load shows how far it got and can be cancelled; the window
             // keeps painting meanwhile and takes no other command.
-            const std::u16string text = res::LoadingText(m_fileName);
+            const std::u16string text = res::LoadingText(name);
             platform::ProgressWindow progress(*this, {res::kLoadingCaption, text, res::kLoadingCancel});
-            result = m_store.Add(file, m_fileName,
+            result = m_store.Add(file, name,
                                  [&progress](uint64_t done, uint64_t total) { return progress.Report(done, total); });
         }
         if (result.Added())
-            RenderPlot();
+            Carry(FollowUp::ReRender);
     }
     // A cut file is on show and says so; a refused or cancelled one leaves the view as it was.
     if (const std::optional<res::MessageBoxText> message = res::MessageFor(result.status))
@@ -392,7 +297,7 @@ void CLumvexDlg::LoadGraph(const std::filesystem::path& path, std::u16string nam
 
 void CLumvexDlg::OnSavePicture()
 {
-    if (m_graphCount == 0 || m_busy)
+    if (m_view.Graphs().empty() || m_busy)
         return;
     Busy busy(m_busy);
     platform::FileDialog dlg(this, false);
@@ -405,43 +310,38 @@ void CLumvexDlg::OnSavePicture()
     std::filesystem::path target;
     std::string why;
     const bool regular = ReplaceTarget(dlg.GetPathName(), target, why);
-    if (!regular || !canvas::WritePng(*m_canvasBitmap, target, m_canvasWidth, m_canvasHeight))
+    if (!regular ||
+        !canvas::WritePng(*m_canvasBitmap, target, m_view.Geometry().canvasWidth, m_view.CanvasHeight()))
         MessageBox(res::PictureNotSavedText(FileNameText(dlg.GetPathName()), !regular), res::kError);
 }
 
 void CLumvexDlg::OnCopyPicture()
 {
-    if (m_graphCount == 0 || m_busy)
+    if (m_view.Graphs().empty() || m_busy)
         return;
     Busy busy(m_busy);
-    if (!CopyToClipboard(*m_canvasBitmap, m_canvasWidth, m_canvasHeight))
+    if (!CopyToClipboard(*m_canvasBitmap, m_view.Geometry().canvasWidth, m_view.CanvasHeight()))
         MessageBox(res::kClipboardFailed.text, res::kClipboardFailed.caption);
 }
 
 void CLumvexDlg::OnDeleteAll() { Carry(m_store.RemoveAll()); }
 
-void CLumvexDlg::DeleteGraph(int n) { Carry(m_store.Remove(n)); }
+void CLumvexDlg::OnDeleteGraph(int n) { Carry(m_store.Remove(n)); }
 
 void CLumvexDlg::Carry(FollowUp followUp)
 {
-    switch (followUp) {
-    case FollowUp::None:
-        break;
-    case FollowUp::ReRender:
+    if (followUp == FollowUp::None)
+        return;
+    m_view.SetGraphs(m_store.Shown(), m_store.Unit());
+    if (followUp == FollowUp::ReRender)
         RenderPlot();
-        break;
-    case FollowUp::EmptyView:
-        m_curveCursor.shown = false;
-        m_curveIndex.clear();
-        m_canvasHeight = kEmptyCanvasHeight;
-        Invalidate(true);
-        break;
-    }
+    else
+        Invalidate(true);  // the empty window
 }
 
-void CLumvexDlg::SetLineWidth(int32_t width)
+void CLumvexDlg::OnLineWidth(int32_t width)
 {
-    m_lineWidth = width;
+    m_view.SetLineWidth(width);
     // Also with no graph: the width holds for every later pass.
     RenderPlot();
 }
@@ -454,13 +354,7 @@ void CLumvexDlg::OnAbout()
 
 void CLumvexDlg::RenderPlot()
 {
-    m_plot = lumvex::RenderPlot(*m_canvasBitmap, m_store.Shown(), m_store.Unit(), Geometry(), m_lineWidth);
-    m_canvasHeight = m_plot.value.canvasHeight;
-    m_curveIndex.clear();
-    for (const GraphRecord& graph : m_store.Shown())
-        m_curveIndex.emplace_back(graph);
-    if (m_curveCursor.shown)
-        LayoutCurveCursor(m_curveCursor.pointer);  // the new scales and graphs
+    m_view.Render(*m_canvasBitmap);
     Invalidate(true);
 }
 

@@ -48,6 +48,13 @@ inline constexpr Color kBlack = Rgb(0, 0, 0);
 
 struct Point { int x = 0; int y = 0; friend bool operator==(Point, Point) = default; };
 struct Size { int cx = 0; int cy = 0; friend bool operator==(Size, Size) = default; };
+// A rectangle of pixels: its top-left corner and its size.
+struct Rect {
+    int x = 0, y = 0, cx = 0, cy = 0;
+    friend bool operator==(Rect, Rect) = default;
+    constexpr bool Empty() const { return cx <= 0 || cy <= 0; }
+    constexpr bool Contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + cx && p.y < y + cy; }
+};
 
 class Bitmap {
 public:

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace lumvex::canvas {
 
@@ -89,13 +90,31 @@ void FillDevice(Bitmap& b, int64_t x, int64_t y, int64_t w, int64_t h, Color col
     }
 }
 
+// The pixels lines may light: the bitmap, or the part of it a clip rectangle
+// leaves. Half-open: [left, right) x [top, bottom).
+struct Box {
+    int64_t left, top, right, bottom;
+};
+
+Box LineBox(const Bitmap& b, const std::optional<Rect>& clip)
+{
+    Box box{0, 0, b.Width(), b.Height()};
+    if (clip) {
+        box.left = std::max<int64_t>(box.left, clip->x);
+        box.top = std::max<int64_t>(box.top, clip->y);
+        box.right = std::min<int64_t>(box.right, int64_t(clip->x) + clip->cx);
+        box.bottom = std::min<int64_t>(box.bottom, int64_t(clip->y) + clip->cy);
+    }
+    return box;
+}
+
 // One-pixel lines follow GDI's cosmetic-line (grid intersection quantisation)
 // rule: in an x-major line each column gets the pixel nearest to the ideal
 // line, a tie between two pixels going to the upper one; in a y-major line each
 // row gets the nearest pixel, a tie going to the left one. The first pixel is
 // drawn, the last is not. Clipping only narrows the steps walked, so a clipped
 // line lights exactly the pixels of the unclipped one that are on the bitmap.
-void ThinLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Color color)
+void ThinLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Color color, const Box& clip)
 {
     const int64_t width = b.Width(), height = b.Height();
     if (x0 == x1 && y0 == y1) return;
@@ -106,9 +125,9 @@ void ThinLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Color c
         if (!PullIn(x0, y0, x1, y1, -margin, width + margin, height + margin)) return;
         if (x0 == x1 && y0 == y1) return;
     }
-    // Trivially off the bitmap: the bounding box misses it.
-    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width || std::max(y0, y1) < 0 ||
-        std::min(y0, y1) >= height)
+    // Trivially off the clip box: the bounding box misses it.
+    if (std::max(x0, x1) < clip.left || std::min(x0, x1) >= clip.right || std::max(y0, y1) < clip.top ||
+        std::min(y0, y1) >= clip.bottom)
         return;
 
     int64_t dx = x1 - x0, dy = y1 - y0;
@@ -119,19 +138,20 @@ void ThinLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Color c
     int64_t dMajor = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
     int64_t s = dMajor > 0 ? 1 : -1;
     int64_t n = std::llabs(dMajor);
-    int64_t majorLimit = xMajor ? width : height;
-    int64_t minorLimit = xMajor ? height : width;
+    // The clip box along each axis: [first, limit).
+    int64_t majorFirst = xMajor ? clip.left : clip.top, majorLimit = xMajor ? clip.right : clip.bottom;
+    int64_t minorFirst = xMajor ? clip.top : clip.left, minorLimit = xMajor ? clip.bottom : clip.right;
 
-    // Steps whose major coordinate lies on the bitmap.
+    // Steps whose major coordinate lies in the box.
     int64_t kLo = 0, kHi = n - 1;
     if (s > 0) {
-        kLo = std::max(kLo, -m0);
+        kLo = std::max(kLo, majorFirst - m0);
         kHi = std::min(kHi, majorLimit - 1 - m0);
     } else {
         kLo = std::max(kLo, m0 - (majorLimit - 1));
-        kHi = std::min(kHi, m0);
+        kHi = std::min(kHi, m0 - majorFirst);
     }
-    // Steps whose minor coordinate lies on the bitmap (the minor coordinate is
+    // Steps whose minor coordinate lies in the box (the minor coordinate is
     // monotonic in k, so the bounds come from solving the rounding for k).
     if (dMinor != 0) {
         // minor(k) >= v  <=>  2k*dMinor - n > (v - n0 - 1) * 2n  (ceil rule)
@@ -143,13 +163,13 @@ void ThinLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Color c
             return CeilDiv((v - n0) * 2 * n + n, 2 * dMinor);
         };
         if (dMinor > 0) {
-            kLo = std::max(kLo, firstAtLeast(0));
+            kLo = std::max(kLo, firstAtLeast(minorFirst));
             kHi = std::min(kHi, firstAtLeast(minorLimit) - 1);
         } else {
             kLo = std::max(kLo, firstAtMost(minorLimit - 1));
-            kHi = std::min(kHi, firstAtMost(-1) - 1);
+            kHi = std::min(kHi, firstAtMost(minorFirst - 1) - 1);
         }
-    } else if (n0 < 0 || n0 >= minorLimit) {
+    } else if (n0 < minorFirst || n0 >= minorLimit) {
         return;
     }
     if (kLo > kHi) return;
@@ -391,7 +411,7 @@ const ShapeTable& ShapesForWidth(int w)
 //   - B far off: PullIn finds nothing of B -> B in the box, so nothing is lit.
 // The test ZeroLengthSegment.AddsNothingAfterASegmentEndingThere checks each
 // case for widths inside and beyond the table.
-void WideLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int penWidth, Color color)
+void WideLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int penWidth, Color color, const Box& clip)
 {
     const int64_t width = b.Width(), height = b.Height();
     const int64_t w = penWidth;
@@ -401,10 +421,10 @@ void WideLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int pen
     }
     // Pixels the pen can reach: within w/2 of the bounding box.
     const int64_t reach = w / 2 + 1;
-    int64_t left = std::max<int64_t>(std::min(x0, x1) - reach, 0);
-    int64_t right = std::min<int64_t>(std::max(x0, x1) + reach, int64_t(width) - 1);
-    int64_t top = std::max<int64_t>(std::min(y0, y1) - reach, 0);
-    int64_t bottom = std::min<int64_t>(std::max(y0, y1) + reach, int64_t(height) - 1);
+    int64_t left = std::max<int64_t>(std::min(x0, x1) - reach, clip.left);
+    int64_t right = std::min<int64_t>(std::max(x0, x1) + reach, clip.right - 1);
+    int64_t top = std::max<int64_t>(std::min(y0, y1) - reach, clip.top);
+    int64_t bottom = std::min<int64_t>(std::max(y0, y1) + reach, clip.bottom - 1);
     if (left > right || top > bottom) return;
 
     Color* bits = b.Bits();
@@ -414,9 +434,9 @@ void WideLine(Bitmap& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int pen
         int i = int((dy + kMaxTableStep) * kTableSide + (dx + kMaxTableStep));
         const Span* span = t.spans.data() + t.first[i];
         const Span* end = t.spans.data() + t.first[i + 1];
-        if (std::min(x0, x1) - t.reach >= 0 && std::max(x0, x1) + t.reach < width &&
-            std::min(y0, y1) - t.reach >= 0 && std::max(y0, y1) + t.reach < height) {
-            // Wholly on the bitmap, the usual case: no clipping per span.
+        if (std::min(x0, x1) - t.reach >= clip.left && std::max(x0, x1) + t.reach < clip.right &&
+            std::min(y0, y1) - t.reach >= clip.top && std::max(y0, y1) + t.reach < clip.bottom) {
+            // Wholly inside the clip box, the usual case: no clipping per span.
             Color* origin = bits + y0 * width + x0;
             for (; span != end; ++span) {
                 Color* row = origin + span->dy * int64_t(width);
@@ -458,10 +478,13 @@ void Painter::LineTo(int x, int y)
     int64_t x0 = int64_t(pos_.x) + origin_.x, y0 = int64_t(pos_.y) + origin_.y;
     int64_t x1 = int64_t(x) + origin_.x, y1 = int64_t(y) + origin_.y;
     pos_ = {x, y};
+    const Box box = LineBox(target_, lineClip_);
+    if (box.left >= box.right || box.top >= box.bottom)
+        return;
     if (pen_.width <= 1)
-        ThinLine(target_, x0, y0, x1, y1, pen_.color);
+        ThinLine(target_, x0, y0, x1, y1, pen_.color, box);
     else
-        WideLine(target_, x0, y0, x1, y1, pen_.width, pen_.color);
+        WideLine(target_, x0, y0, x1, y1, pen_.width, pen_.color, box);
 }
 
 Size Painter::GetTextExtent(std::u16string_view text) const

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "canvas/bitmap.h"
@@ -79,6 +80,10 @@ public:
     // round end of a segment just drawn to that point with the same pen:
     // after such a segment it changes no pixel (painter.cpp says why).
     void LineTo(int x, int y);
+    // Lines light only pixels inside `clip` (device pixels, the origin not
+    // applied); each lights exactly the pixels of the unclipped line that lie
+    // there. Text, fills and copies are not clipped. nullopt: the whole bitmap.
+    void SetLineClip(std::optional<Rect> clip) { lineClip_ = clip; }
 
     void SelectFont(std::shared_ptr<const Font> font) { font_ = std::move(font); }
     void SetBkMode(BkMode mode) { bkMode_ = mode; }
@@ -100,6 +105,7 @@ private:
     Point pos_{};
     Pen pen_{};
     std::shared_ptr<const Font> font_;
+    std::optional<Rect> lineClip_;
     BkMode bkMode_ = BkMode::Opaque;
     Color bkColor_ = kWhite;
 };

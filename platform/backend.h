@@ -1,10 +1,14 @@
 // What a backend implements. Exactly one backend library is linked into a
-// program; each defines CreateDialogHost, GetSystemMetrics, LoadAppIcon and
-// RunApp; the rest (tables, dispatch, FileDialog) is platform/dialog.cpp.
+// program; each defines CreateDialogHost, GetSystemMetrics, LoadAppIcon,
+// WriteConsole and RunApp, and its DialogHost turns the toolkit's input into
+// the dialog's typed events (Dialog::Handle*). The rest (the mouse held and
+// taken, the pace of a progress window, FileDialog) is platform/dialog.cpp,
+// once for all of them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "base/progress_pacer.h"
@@ -43,15 +47,21 @@ public:
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
 
-    // The progress window of a long operation run on this window's thread
-    // (base/progress_pacer.h). BeginProgress starts the operation's clock.
-    // ReportProgress, called as the work goes on, shows the window (modal to
-    // this one) once a ProgressPacer says so, then updates it, lets pending
-    // paints and the progress window's own input through, and returns false
-    // once the user cancelled: Escape, the cancel button or its close box.
-    // EndProgress closes the window.
-    virtual void BeginProgress(const ProgressText& text) = 0;
-    virtual bool ReportProgress(uint64_t done, uint64_t total) = 0;
+    // Keeps the mouse for this window (the dialog's SetCapture) or gives it
+    // back. Moves and releases then arrive wherever they happen; a backend
+    // whose toolkit does that for every held button needs do nothing.
+    virtual void CaptureMouse(bool take) = 0;
+    // The pointer over the client area now, client pixels; nothing elsewhere.
+    virtual std::optional<canvas::Point> PointerInClient() const = 0;
+
+    // The progress window of a long operation run on this window's thread,
+    // paced by ProgressWindow (dialog.h). Now is its clock. ShowProgress shows
+    // the window (modal to this one) the first time, then updates it, lets
+    // pending paints and the progress window's own input through, and returns
+    // false once the user cancelled: Escape, the cancel button or its close
+    // box. EndProgress closes it, if it was shown.
+    virtual ProgressPacer::Clock::time_point Now() { return ProgressPacer::Clock::now(); }
+    virtual bool ShowProgress(const ProgressText& text, uint64_t done, uint64_t total) = 0;
     virtual void EndProgress() = 0;
 };
 

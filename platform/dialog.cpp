@@ -11,48 +11,21 @@ namespace lumvex::platform {
 namespace {
 App* g_app = nullptr;
 
-const MessageMap kCmdTargetMap{nullptr, {}};
-
-const MessageEntry kAppEntries[] = {
-    CommandEntry(57670 /* ID_HELP */, &App::OnHelp),
-};
-const MessageMap kAppMap{&kCmdTargetMap, kAppEntries};
-
-// Enter and Escape (and the close box) arrive as IDOK and IDCANCEL.
-const MessageEntry kDialogEntries[] = {
-    CommandEntry(static_cast<uint32_t>(kIdOk), &Dialog::OnOK),
-    CommandEntry(static_cast<uint32_t>(kIdCancel), &Dialog::OnCancel),
-};
-const MessageMap kDialogMap{&kCmdTargetMap, kDialogEntries};
-
 uint8_t Blend(uint32_t src, uint32_t dst, uint32_t alpha)
 {
     return static_cast<uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
 }
 }  // namespace
 
-const MessageEntry* FindEntry(const MessageMap* map, Message message, uint32_t id)
+std::optional<Key> LetterKeyAt(uint32_t scanCode)
 {
-    for (; map != nullptr; map = map->base) {
-        for (const MessageEntry& e : map->entries) {
-            const bool keyed = message == Message::Command || message == Message::KeyChord;
-            if (e.message == message && (!keyed || e.id == id))
-                return &e;
-        }
+    switch (scanCode) {
+    case 0x1E: return Key::A;
+    case 0x30: return Key::B;
+    case 0x2E: return Key::C;
+    case 0x1F: return Key::S;
+    default: return std::nullopt;
     }
-    return nullptr;
-}
-
-const MessageMap* CmdTarget::GetMessageMap() const { return &kCmdTargetMap; }
-const MessageMap* CmdTarget::StaticMessageMap() { return &kCmdTargetMap; }
-
-bool CmdTarget::OnCmdMsg(uint32_t id)
-{
-    const MessageEntry* e = FindEntry(GetMessageMap(), Message::Command, id);
-    if (e == nullptr || e->shape != MessageEntry::Shape::Void)
-        return false;
-    (this->*(e->onVoid))();
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -63,15 +36,28 @@ App::~App()
         g_app = nullptr;
 }
 App* App::Current() { return g_app; }
-const MessageMap* App::GetMessageMap() const { return &kAppMap; }
-const MessageMap* App::StaticMessageMap() { return &kAppMap; }
+
+bool App::OnCommand(uint32_t id)
+{
+    if (id != 57670 /* ID_HELP */)
+        return false;
+    OnHelp();
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 Dialog::Dialog(const DialogTemplate& tmpl, Dialog* parent) : template_(tmpl), parent_(parent) {}
 Dialog::~Dialog() = default;
 
-const MessageMap* Dialog::GetMessageMap() const { return &kDialogMap; }
-const MessageMap* Dialog::StaticMessageMap() { return &kDialogMap; }
+bool Dialog::OnCommand(uint32_t id)
+{
+    // Enter and Escape (and the close box) arrive as IDOK and IDCANCEL.
+    switch (id) {
+    case kIdOk: OnOK(); return true;
+    case kIdCancel: OnCancel(); return true;
+    default: return false;
+    }
+}
 
 intptr_t Dialog::DoModal()
 {
@@ -87,6 +73,7 @@ intptr_t Dialog::DoModal()
         return kModalFailed;
     const intptr_t result = host_->RunModal();
     host_.reset();
+    held_ = captured_ = 0;
     return result;
 }
 
@@ -150,6 +137,21 @@ void Dialog::EndWaitCursor()
         host_->EndWaitCursor();
 }
 
+void Dialog::SetCapture()
+{
+    if (pressing_ == 0 || (captured_ & pressing_) != 0)
+        return;
+    const bool first = captured_ == 0;
+    captured_ |= pressing_;
+    if (first && host_)
+        host_->CaptureMouse(true);
+}
+
+std::optional<canvas::Point> Dialog::PointerPosition() const
+{
+    return host_ ? host_->PointerInClient() : std::nullopt;
+}
+
 canvas::Painter& Dialog::PaintDC() { return *paintDC_; }
 
 void Dialog::HandleInitDialog() { OnInitDialog(); }
@@ -168,39 +170,77 @@ void Dialog::HandlePaint(canvas::Bitmap& client, bool erase, PixelRect dirty)
         dc.FillRect(0, 0, client.Width(), client.Height(), kDialogBackground);
         dirty = whole;
     }
-    const MessageEntry* e = FindEntry(GetMessageMap(), Message::Paint, 0);
-    if (e == nullptr || e->shape != MessageEntry::Shape::Void)
-        return;
     paintDC_ = &dc;
     paintRect_ = Intersect(dirty, whole);
-    (this->*(e->onVoid))();
+    OnPaint();
     paintDC_ = nullptr;
 }
 
-bool Dialog::HandleMouse(Message message, uint32_t flags, canvas::Point point)
+bool Dialog::HandleMouse(const MouseEvent& event)
 {
-    const MessageEntry* e = FindEntry(GetMessageMap(), message, 0);
-    if (e == nullptr || e->shape != MessageEntry::Shape::Mouse)
+    const canvas::Size client = GetClientSize();
+    const bool inside = PixelRect{0, 0, client.cx, client.cy}.Contains(event.point);
+    const uint32_t button = ButtonFlag(event.button);
+    switch (event.kind) {
+    case MouseEvent::Kind::Press:
+        held_ |= button;
+        pressing_ = button;
+        OnMouse(event);
+        pressing_ = 0;
+        return true;
+    case MouseEvent::Kind::Move:
+        // Without a button pressed here the pointer only passes by; outside,
+        // only a window that has the mouse hears of it.
+        if (held_ == 0 || (!inside && captured_ == 0))
+            return false;
+        OnMouse(event);
+        return true;
+    case MouseEvent::Kind::Release: {
+        held_ &= ~button;
+        const bool taken = (captured_ & button) != 0;
+        if (!inside && !taken)
+            return false;  // released elsewhere: a window without the mouse never hears of it
+        if (taken) {
+            // Given back first: the system's news of it finds nothing held.
+            captured_ &= ~button;
+            if (captured_ == 0 && host_)
+                host_->CaptureMouse(false);
+        }
+        OnMouse(event);
+        return true;
+    }
+    }
+    return false;
+}
+
+void Dialog::HandleCaptureLost(canvas::Point pointer)
+{
+    for (const MouseButton b : {MouseButton::Left, MouseButton::Right, MouseButton::Middle}) {
+        const uint32_t flag = ButtonFlag(b);
+        if ((captured_ & flag) == 0)
+            continue;
+        captured_ &= ~flag;
+        held_ &= ~flag;
+        OnMouse({MouseEvent::Kind::Release, b, pointer, held_});
+    }
+}
+
+bool Dialog::HandleWheel(const WheelEvent& event)
+{
+    const canvas::Size client = GetClientSize();
+    if (!PixelRect{0, 0, client.cx, client.cy}.Contains(event.point))
         return false;
-    (this->*(e->onMouse))(flags, point);
+    OnWheel(event);
     return true;
 }
 
-bool Dialog::HandleKeyChord(uint32_t letter)
-{
-    const MessageEntry* e = FindEntry(GetMessageMap(), Message::KeyChord, letter);
-    if (e == nullptr || e->shape != MessageEntry::Shape::Void)
-        return false;
-    (this->*(e->onVoid))();
-    return true;
-}
+bool Dialog::HandleKey(const KeyEvent& event) { return OnKey(event); }
 
-bool Dialog::HandleFiles(Message message, std::span<const std::filesystem::path> files)
+bool Dialog::HandleFiles(FilesFrom from, std::span<const std::filesystem::path> files)
 {
-    const MessageEntry* e = FindEntry(GetMessageMap(), message, 0);
-    if (e == nullptr || e->shape != MessageEntry::Shape::Files || files.empty())
+    if (files.empty())
         return false;
-    (this->*(e->onFiles))(files);
+    OnFiles(from, files);
     return true;
 }
 
@@ -210,31 +250,14 @@ void Dialog::HandleShown()
         return;
     // Taken first: whatever the handler does, they are opened once.
     const std::vector<std::filesystem::path> files = std::exchange(g_app->m_filesToOpen, {});
-    HandleFiles(Message::OpenFiles, files);
-}
-
-bool Dialog::HandleSettingChange()
-{
-    const MessageEntry* e = FindEntry(GetMessageMap(), Message::SettingChange, 0);
-    if (e == nullptr || e->shape != MessageEntry::Shape::Void)
-        return false;
-    (this->*(e->onVoid))();
-    return true;
+    HandleFiles(FilesFrom::CommandLine, files);
 }
 
 bool Dialog::HandleCommand(uint32_t id)
 {
-    if (OnCmdMsg(id))
+    if (OnCommand(id))
         return true;
-    return g_app != nullptr && g_app->OnCmdMsg(id);
-}
-
-IconHandle Dialog::HandleQueryDragIcon()
-{
-    const MessageEntry* e = FindEntry(GetMessageMap(), Message::QueryDragIcon, 0);
-    if (e == nullptr || e->shape != MessageEntry::Shape::IconQuery)
-        return nullptr;
-    return (this->*(e->onIconQuery))();
+    return g_app != nullptr && g_app->OnCommand(id);
 }
 
 // ---------------------------------------------------------------------------
@@ -256,19 +279,29 @@ intptr_t FileDialog::DoModal()
     return kIdOk;
 }
 
-ProgressWindow::ProgressWindow(Dialog& owner, const ProgressText& text) : host_(owner.Host())
+ProgressWindow::ProgressWindow(Dialog& owner, const ProgressText& text)
+    : host_(owner.Host()), caption_(text.caption), text_(text.text), cancel_(text.cancel)
 {
     if (host_)
-        host_->BeginProgress(text);
+        pacer_.emplace(host_->Now());
 }
 
 ProgressWindow::~ProgressWindow()
 {
-    if (host_)
+    if (host_ && shown_)
         host_->EndProgress();
 }
 
-bool ProgressWindow::Report(uint64_t done, uint64_t total) { return !host_ || host_->ReportProgress(done, total); }
+bool ProgressWindow::Report(uint64_t done, uint64_t total)
+{
+    if (cancelled_)
+        return false;  // the user has said so: the operation ends without more of the window
+    if (!host_ || !pacer_->Due(host_->Now()))
+        return true;
+    shown_ = true;
+    cancelled_ = !host_->ShowProgress({caption_, text_, cancel_}, done, total);
+    return !cancelled_;
+}
 
 std::vector<FilterEntry> ParseFilterList(std::u16string_view raw)
 {

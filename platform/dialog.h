@@ -1,8 +1,9 @@
 // The window layer the viewer is written against: an application object, a
-// modal dialog whose messages and commands reach member functions through a
-// static message table, and the services its handlers call. Platform-free: a
-// backend (platform/qt, platform/headless, platform/win32) supplies the window
-// behind it through backend.h and is chosen at link time.
+// modal dialog whose window delivers typed events (mouse, wheel, key,
+// command, files, paint) to its virtual handlers, and the services those
+// handlers call. Platform-free: a backend (platform/qt, platform/headless,
+// platform/win32) supplies the window behind it through backend.h and is
+// chosen at link time.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/progress_pacer.h"
 #include "canvas/painter.h"
 #include "platform/resources.h"
 
@@ -102,112 +104,78 @@ using IconHandle = std::shared_ptr<const Icon>;
 void DrawIcon(canvas::Painter& dc, int x, int y, const Icon& icon);
 
 // ---------------------------------------------------------------------------
-// Messages. Only what the viewer handles; everything else is the backend's.
-enum class Message : uint16_t {
-    Paint,          // WM_PAINT
-    QueryDragIcon,  // WM_QUERYDRAGICON
-    LButtonDown,    // WM_LBUTTONDOWN
-    LButtonUp,      // WM_LBUTTONUP
-    Command,        // WM_COMMAND, one entry per command id
-    SettingChange,  // WM_SETTINGCHANGE: system metrics or the work area changed
-    // Inputs the window of old never took: the right button, key chords and
-    // files handed over by the system.
-    RButtonDown,  // WM_RBUTTONDOWN; the window has the mouse until the release
-    RButtonUp,    // WM_RBUTTONUP, also released outside the window or the mouse taken away
-    RButtonDrag,  // WM_MOUSEMOVE while the right button is held, inside the window or not
-    KeyChord,     // Ctrl with a letter key, one entry per letter ('S', 'C')
-    DropFiles,    // WM_DROPFILES: files dropped on the window, in the order given
-    OpenFiles,    // the files of the command line, once the main window is shown
+// Input, as every backend delivers it: typed events, each to one virtual
+// handler of the dialog (Dialog below).
+
+// Key and button state of an event, with the values of Windows' MK_* flags,
+// the "key flags" the mouse handlers take.
+namespace mk {
+inline constexpr uint32_t kLButton = 0x0001;
+inline constexpr uint32_t kRButton = 0x0002;
+inline constexpr uint32_t kShift = 0x0004;
+inline constexpr uint32_t kControl = 0x0008;
+inline constexpr uint32_t kMButton = 0x0010;
+}  // namespace mk
+
+enum class MouseButton : uint8_t { None, Left, Right, Middle };
+
+// The MK_* bit of a button.
+constexpr uint32_t ButtonFlag(MouseButton button)
+{
+    return button == MouseButton::Left    ? mk::kLButton
+           : button == MouseButton::Right ? mk::kRButton
+           : button == MouseButton::Middle ? mk::kMButton
+                                           : 0u;
+}
+
+struct MouseEvent {
+    enum class Kind : uint8_t { Press, Move, Release };
+    Kind kind = Kind::Move;
+    MouseButton button = MouseButton::None;  // the one pressed or released; None for a move
+    canvas::Point point;                     // client pixels
+    uint32_t flags = 0;                      // mk:: bits: the buttons held, Shift and Ctrl
 };
 
-class CmdTarget;
+// One notch of a common wheel.
+inline constexpr int kWheelDelta = 120;
+
+struct WheelEvent {
+    canvas::Point point;  // the pointer, client pixels
+    int delta = 0;        // kWheelDelta a notch, positive turned away from the user
+    uint32_t flags = 0;   // mk:: bits
+};
+
+// Keys the window takes, each by its place on the keyboard: A is the key
+// that bears A on an English keyboard, whatever letter the layout in use puts
+// there (Ф on a Russian one), so the program's keys work under any layout.
+enum class Key : uint8_t { A, B, C, S, Delete, Home, Left, Right, Up, Down, Plus, Minus };
+
+struct KeyEvent {
+    Key key = Key::A;
+    uint32_t flags = 0;  // mk::kShift, mk::kControl
+};
+
+// The letter key with this PC scan code (set 1: A is 0x1E), which names a
+// key by its place. Linux's key codes (evdev, X's key code less 8) are the
+// same numbers for these keys.
+std::optional<Key> LetterKeyAt(uint32_t scanCode);
+
+// Where files handed to the window come from.
+enum class FilesFrom : uint8_t {
+    Dropped,      // dropped on the window, in the order given
+    CommandLine,  // the command line's, once the main window is shown
+};
+
 class Dialog;
-
-// Handler shapes. A table stores them as pointers to members of the base that
-// declares the table type; the helpers below convert from the derived class,
-// which is safe because the object the table belongs to is of that class.
-using VoidHandler = void (CmdTarget::*)();
-using MouseHandler = void (CmdTarget::*)(uint32_t flags, canvas::Point point);
-using IconQueryHandler = IconHandle (CmdTarget::*)();
-using FilesHandler = void (CmdTarget::*)(std::span<const std::filesystem::path> files);
-
-struct MessageEntry {
-    enum class Shape : uint8_t { Void, Mouse, IconQuery, Files };
-    Message message;
-    uint32_t id;  // command id for Message::Command, the letter for Message::KeyChord, 0 otherwise
-    Shape shape;
-    VoidHandler onVoid = nullptr;
-    MouseHandler onMouse = nullptr;
-    IconQueryHandler onIconQuery = nullptr;
-    FilesHandler onFiles = nullptr;
-};
-
-// A class's table and the table of its base, which is searched next.
-struct MessageMap {
-    const MessageMap* base;
-    std::span<const MessageEntry> entries;
-};
-
-template <class T>
-constexpr MessageEntry CommandEntry(uint32_t id, void (T::*fn)())
-{
-    return {Message::Command, id, MessageEntry::Shape::Void, static_cast<VoidHandler>(fn), nullptr, nullptr};
-}
-template <class T>
-constexpr MessageEntry PaintEntry(void (T::*fn)())
-{
-    return {Message::Paint, 0, MessageEntry::Shape::Void, static_cast<VoidHandler>(fn), nullptr, nullptr};
-}
-template <class T>
-constexpr MessageEntry SettingChangeEntry(void (T::*fn)())
-{
-    return {Message::SettingChange, 0, MessageEntry::Shape::Void, static_cast<VoidHandler>(fn), nullptr, nullptr};
-}
-template <class T>
-constexpr MessageEntry MouseEntry(Message message, void (T::*fn)(uint32_t, canvas::Point))
-{
-    return {message, 0, MessageEntry::Shape::Mouse, nullptr, static_cast<MouseHandler>(fn), nullptr};
-}
-template <class T>
-constexpr MessageEntry QueryDragIconEntry(IconHandle (T::*fn)())
-{
-    return {Message::QueryDragIcon, 0, MessageEntry::Shape::IconQuery, nullptr, nullptr,
-            static_cast<IconQueryHandler>(fn)};
-}
-
-// Ctrl with `letter` ('A'..'Z'), whatever the keyboard layout.
-template <class T>
-constexpr MessageEntry KeyChordEntry(char letter, void (T::*fn)())
-{
-    return {Message::KeyChord, static_cast<uint32_t>(letter), MessageEntry::Shape::Void, static_cast<VoidHandler>(fn),
-            nullptr, nullptr};
-}
-template <class T>
-constexpr MessageEntry FilesEntry(Message message, void (T::*fn)(std::span<const std::filesystem::path>))
-{
-    return {message, 0, MessageEntry::Shape::Files, nullptr, nullptr, nullptr, static_cast<FilesHandler>(fn)};
-}
-
-// Finds the entry for a message (and command id or letter) on the class, then its bases.
-const MessageEntry* FindEntry(const MessageMap* map, Message message, uint32_t id);
-
-// Something with a message table.
-class CmdTarget {
-public:
-    virtual ~CmdTarget() = default;
-    virtual const MessageMap* GetMessageMap() const;
-    static const MessageMap* StaticMessageMap();
-    // Runs the handler of a command; false when no table names it.
-    bool OnCmdMsg(uint32_t id);
-};
+class DialogHost;
 
 // ---------------------------------------------------------------------------
 // The application object. One per process; the entry point calls
 // InitInstance, then ExitInstance when it returns false.
-class App : public CmdTarget {
+class App {
 public:
     App();
-    ~App() override;
+    virtual ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -231,15 +199,15 @@ public:
     // What standard error says when the toolkit finds no display to open a
     // window on (Linux); empty: the toolkit's own words.
     virtual std::string_view NoDisplayText() const { return {}; }
-    const MessageMap* GetMessageMap() const override;
-    static const MessageMap* StaticMessageMap();
+    // A command no window took; true when the application did.
+    virtual bool OnCommand(uint32_t id);
 
     // The command ID_HELP: there is no help file, so it shows nothing.
     void OnHelp() {}
 
     Dialog* m_pMainWnd = nullptr;
     // The files the command line named, which the main window opens
-    // (Message::OpenFiles) once it is shown.
+    // (FilesFrom::CommandLine) once it is shown.
     std::vector<std::filesystem::path> m_filesToOpen;
 
     static App* Current();
@@ -247,7 +215,6 @@ public:
 
 
 // ---------------------------------------------------------------------------
-class DialogHost;
 
 // The chosen file of an open-file dialog.
 struct FileChoice {
@@ -256,25 +223,51 @@ struct FileChoice {
 };
 
 // A modal dialog built from a template. DoModal creates the window, calls
-// OnInitDialog, shows it and dispatches its messages until OnOK / OnCancel
+// OnInitDialog, shows it and dispatches its events until OnOK / OnCancel
 // (or EndDialog) end the run.
-class Dialog : public CmdTarget {
+//
+// The window's events reach the virtual handlers below, one for each kind:
+// a dialog overrides those it takes. The backends call the Handle* entry
+// points, which do what every backend would otherwise do for itself: which
+// mouse buttons are held and whether the window has the mouse, and which
+// events a window without the mouse never hears of.
+class Dialog {
 public:
     explicit Dialog(const DialogTemplate& tmpl, Dialog* parent = nullptr);
-    ~Dialog() override;
+    virtual ~Dialog();
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
     intptr_t DoModal();
     void EndDialog(intptr_t result);
 
+    // --- the events
     virtual bool OnInitDialog() { return true; }
+    // A dialog that paints its client area itself says so; the others are
+    // painted by the system (their controls and background).
+    virtual bool PaintsItself() const { return false; }
+    // PaintDC() and PaintRect() are valid while it runs.
+    virtual void OnPaint() {}
+    // A press in the client area; moves while a button pressed there is held,
+    // inside it or (once the dialog took the mouse, SetCapture) anywhere; a
+    // release inside it, or anywhere of a button the dialog took the mouse for.
+    virtual void OnMouse(const MouseEvent&) {}
+    // The wheel turned with the pointer over the client area.
+    virtual void OnWheel(const WheelEvent&) {}
+    // A key pressed while the window is active; false leaves it to the system.
+    virtual bool OnKey(const KeyEvent&) { return false; }
+    // A command from the menu, a button or the keyboard (Enter and Escape are
+    // IDOK and IDCANCEL); false when the dialog has none of that id.
+    virtual bool OnCommand(uint32_t id);
     virtual void OnOK() { EndDialog(kIdOk); }
     virtual void OnCancel() { EndDialog(kIdCancel); }
+    virtual void OnFiles(FilesFrom, std::span<const std::filesystem::path>) {}
+    // The metrics GetSystemMetrics reports have changed (on Linux: the window
+    // manager's frame became known).
+    virtual void OnSettingChange() {}
+    // What the minimised window shows while it is dragged.
+    virtual IconHandle OnQueryDragIcon() { return nullptr; }
 
-    const MessageMap* GetMessageMap() const override;
-    // A derived class's table names this as its base.
-    static const MessageMap* StaticMessageMap();
     const DialogTemplate& Template() const { return template_; }
     Dialog* Parent() const { return parent_; }
 
@@ -298,6 +291,13 @@ public:
     bool CopyToClipboard(const canvas::Bitmap& picture, int width, int height);
     void BeginWaitCursor();
     void EndWaitCursor();
+    // Called while a press is handled: the window keeps the mouse until that
+    // button is released, so its moves and its release arrive wherever they
+    // happen, and losing the mouse to the system releases it there.
+    void SetCapture();
+    // Where the pointer is over the client area now, in client pixels;
+    // nothing when it is elsewhere.
+    std::optional<canvas::Point> PointerPosition() const;
     bool HasWindow() const { return host_ != nullptr; }
     DialogHost* Host() const { return host_.get(); }
     // For drivers that open the window without a modal run (the headless test
@@ -316,27 +316,29 @@ public:
 
     // --- entry points for backends
     void HandleInitDialog();
-    // Erases the client area's pixels when asked, then runs the paint handler
-    // (if any) with a fresh painter over them as PaintDC() and `dirty` as
-    // PaintRect(); an erase makes the whole client dirty.
+    // Erases the client area's pixels when asked, then runs OnPaint with a
+    // fresh painter over them as PaintDC() and `dirty` as PaintRect(); an
+    // erase makes the whole client dirty.
     void HandlePaint(canvas::Bitmap& client, bool erase);
     void HandlePaint(canvas::Bitmap& client, bool erase, PixelRect dirty);
-    bool HandleMouse(Message message, uint32_t flags, canvas::Point point);
-    // Ctrl with a letter key ('A'..'Z'); false when the dialog has no entry.
-    bool HandleKeyChord(uint32_t letter);
-    // Files dropped (Message::DropFiles) or named on the command line
-    // (Message::OpenFiles).
-    bool HandleFiles(Message message, std::span<const std::filesystem::path> files);
+    // Every press, move and release the system reports (moves with no
+    // button held too); false when it is none of the dialog's.
+    bool HandleMouse(const MouseEvent& event);
+    // The system took the mouse away while the dialog had it: the buttons it
+    // had it for are released where the pointer is.
+    void HandleCaptureLost(canvas::Point pointer);
+    bool HandleWheel(const WheelEvent& event);
+    bool HandleKey(const KeyEvent& event);
+    bool HandleFiles(FilesFrom from, std::span<const std::filesystem::path> files);
     // The window has been shown and painted for the first time: the main
     // window now opens the command line's files.
     void HandleShown();
-    // The metrics GetSystemMetrics reports have changed (on Linux: the window
-    // manager's frame became known); false when the dialog does not listen.
-    bool HandleSettingChange();
-    // A command from the menu or the keyboard (IDOK, IDCANCEL): the dialog's
-    // tables first, then the application's.
+    void HandleSettingChange() { OnSettingChange(); }
+    // A command: the dialog first, then the application.
     bool HandleCommand(uint32_t id);
-    IconHandle HandleQueryDragIcon();
+    IconHandle HandleQueryDragIcon() { return OnQueryDragIcon(); }
+    // Whether the dialog has the mouse now.
+    bool HasCapture() const { return captured_ != 0; }
 
 private:
     const DialogTemplate& template_;
@@ -344,6 +346,12 @@ private:
     std::unique_ptr<DialogHost> host_;
     canvas::Painter* paintDC_ = nullptr;
     PixelRect paintRect_{};
+    // The mouse: buttons pressed in the client area and not yet released,
+    // those the dialog has the mouse for, and the one whose press is being
+    // handled.
+    uint32_t held_ = 0;
+    uint32_t captured_ = 0;
+    uint32_t pressing_ = 0;
 };
 
 // The open-file dialog, or with `open` false the save-file dialog. The filter
@@ -392,8 +400,9 @@ struct ProgressText {
 };
 
 // The progress window of a long operation on `owner`'s thread, for the life of
-// the object (see DialogHost::ReportProgress). Report is the operation's
-// progress callback: false once the user cancelled.
+// the object, paced by base/progress_pacer.h: nothing for a short operation,
+// then shown and updated at the pacer's steps (DialogHost::ShowProgress).
+// Report is the operation's progress callback: false once the user cancelled.
 class ProgressWindow {
 public:
     ProgressWindow(Dialog& owner, const ProgressText& text);
@@ -405,6 +414,10 @@ public:
 
 private:
     DialogHost* host_;
+    std::u16string caption_, text_, cancel_;
+    std::optional<ProgressPacer> pacer_;
+    bool shown_ = false;
+    bool cancelled_ = false;
 };
 
 // --- provided by the backend linked in

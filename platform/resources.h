@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "canvas/bitmap.h"
+
 namespace lumvex::platform {
 
 // Style bits, with the numeric values the Windows resource format uses, so a
@@ -80,12 +82,9 @@ struct DialogTemplate {
     std::span<const ControlTemplate> Controls() const { return {controls, controlCount}; }
 };
 
-// A rectangle in pixels.
-struct PixelRect {
-    int x, y, cx, cy;
-    friend bool operator==(PixelRect, PixelRect) = default;
-    constexpr bool Empty() const { return cx <= 0 || cy <= 0; }
-};
+// A rectangle in pixels: the canvas's own, so the plot's and the window's
+// rectangles are one type.
+using PixelRect = canvas::Rect;
 
 // The smallest rectangle holding both; an empty one adds nothing.
 constexpr PixelRect Union(PixelRect a, PixelRect b)

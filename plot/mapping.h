@@ -1,9 +1,17 @@
-// What the plot's pixels stand for, both ways: recorded seconds and stored
-// values to canvas pixels, as the rendering pass draws them, and canvas pixels
-// back to seconds and values, as the readout reads them. Canvas pixels are the
-// window's client pixels too: the paint shows the canvas from its top-left
-// corner. Integer arithmetic, every quotient truncated toward zero, so a pixel
-// maps back to the start of what it shows, not exactly to what was drawn there.
+// What the plot's pixels stand for, both ways, in one space: canvas pixels,
+// which are the window's client pixels too (the paint shows the canvas from
+// its top-left corner). Seconds and values go to the pixels the rendering pass
+// draws them on; pixels come back to the seconds and values the readout and
+// the curve cursor read there.
+//
+// The plot shows a window of the recordings: the times t0..t1 across its
+// width, the values v0..v1 up its height. The full view is the original's:
+// t0 = 0 at the plot's left edge and t1 = seconds per pixel x plot width at
+// its right one, v0 and v1 the bottom and top grid lines. Every division is an
+// integer one, truncated toward zero, the product formed first; so in the full
+// view the pixels are exactly the original's (t / secondsPerPixel), and a
+// pixel maps back to the start of what it shows:
+//   SecondsAt(XAt(t)) <= t <= SecondsAt(XAt(t) + 1) for t in the window.
 #pragma once
 
 #include <cstdint>
@@ -22,45 +30,77 @@ struct Readout {
     std::u16string volts;
 };
 
-// The scales of a rendering pass and the unit its values are labelled in.
+// The part of the recordings a plot shows: seconds from the recordings' start
+// across it, values in the unit on show up it. Both spans are positive.
+struct PlotWindow {
+    int64_t t0 = 0, t1 = 1;
+    int64_t v0 = 0, v1 = 1;
+
+    int64_t Seconds() const { return t1 - t0; }
+    int64_t Values() const { return v1 - v0; }
+    // Whether this window lies inside `extent`.
+    bool Inside(const PlotWindow& extent) const
+    {
+        return t0 >= extent.t0 && t1 <= extent.t1 && v0 >= extent.v0 && v1 <= extent.v1;
+    }
+    friend bool operator==(const PlotWindow&, const PlotWindow&) = default;
+};
+
+// The full view's window for these scales: what the original always showed.
+// An empty store's time scale has no seconds a pixel; its window takes one,
+// so its spans stay positive (nothing is drawn at a time then).
+inline PlotWindow FullWindow(const ValueScale& value, const TimeScale& time, int32_t plotWidth)
+{
+    const int64_t secondsPerPixel = time.secondsPerPixel > 0 ? time.secondsPerPixel : 1;
+    return {0, secondsPerPixel * plotWidth, int64_t{value.minDivision} * value.valueStep,
+            int64_t{value.maxDivision} * value.valueStep};
+}
+
 struct PlotMapping {
+    // The full view's scales (the original's tables) and the unit values are
+    // shown in; they fix the plot's size, which zooming never changes.
     ValueScale value;
     TimeScale time;
     int32_t unit = kThousandths;
+    int32_t plotWidth = 600;
+    // What the plot shows; the full view unless zoomed.
+    PlotWindow window = FullWindow(value, time, plotWidth);
 
-    // --- plot to pixels. Plot coordinates put (0, 0) at the plot's bottom-left
-    // corner, y negative upward; Origin() is that corner's canvas pixel.
+    // The plot's rectangle on the canvas, and its bottom-left corner.
+    canvas::Rect Plot() const { return {kPlotLeft, kPlotTop, plotWidth, value.plotHeight}; }
     canvas::Point Origin() const { return {kPlotLeft, kPlotTop + value.plotHeight}; }
-    int32_t X(int32_t seconds) const { return seconds / time.secondsPerPixel; }
+    PlotWindow Full() const { return FullWindow(value, time, plotWidth); }
+    bool Zoomed() const { return window != Full(); }
+
+    // --- seconds and values to canvas pixels. 64-bit: a zoomed window puts
+    // far points far off the canvas.
+    int64_t XAt(int64_t seconds) const { return kPlotLeft + (seconds - window.t0) * plotWidth / window.Seconds(); }
     // A value in the unit on show.
-    int32_t Y(int64_t v) const
+    int64_t YAt(int64_t v) const
     {
-        const int64_t bottom = int64_t{value.minDivision} * value.valueStep;
-        return -static_cast<int32_t>((v - bottom) * value.divisionHeight / value.valueStep);
+        return kPlotTop + value.plotHeight - (v - window.v0) * value.plotHeight / window.Values();
     }
     // Point i of a graph, whose values may be stored in a finer unit than the one on show.
-    int32_t Y(const GraphRecord& graph, int32_t i) const
+    int64_t YAt(const GraphRecord& graph, int32_t i) const
     {
-        return Y(ValueInUnit(graph.values[static_cast<size_t>(i)], graph.valueResolution, unit));
-    }
-    canvas::Point PlotToPixels(int32_t seconds, int64_t v) const
-    {
-        return {Origin().x + X(seconds), Origin().y + Y(v)};
+        return YAt(ValueInUnit(graph.values[static_cast<size_t>(i)], graph.valueResolution, unit));
     }
 
-    // --- pixels to plot. 64-bit: seconds a pixel times a wide plot can pass 2^31.
-    // The time of canvas column x: the plot's left edge is time 0.
-    int64_t SecondsAt(int32_t x) const { return int64_t{time.secondsPerPixel} * (x - kPlotLeft); }
-    // The value, in the unit on show, of canvas row y: the top edge is the top
-    // division's value, and every divisionHeight rows below it a step less.
+    // --- canvas pixels to seconds and values.
+    int64_t SecondsAt(int32_t x) const { return window.t0 + int64_t{x - kPlotLeft} * window.Seconds() / plotWidth; }
+    // The value, in the unit on show, of canvas row y: the top edge is v1, and
+    // the value falls evenly down to v0 at the bottom edge.
     int64_t ValueAt(int32_t y) const
     {
-        const int64_t step = value.valueStep;
-        return step * value.maxDivision - (int64_t{y - kPlotTop} * step) / value.divisionHeight;
+        return window.v1 - int64_t{y - kPlotTop} * window.Values() / value.plotHeight;
     }
     // What the readout says for a press at canvas pixel `point`, inside the
     // plot or not.
     Readout ReadoutAt(canvas::Point point) const;
+
+    // Stops the program if a scale could divide by zero or the window has
+    // left the recordings' extent.
+    void Verify() const;
 };
 
 }  // namespace lumvex

@@ -1,8 +1,10 @@
 #include "plot/render.h"
 
-#include <array>
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "base/verify.h"
 #include "plot/format.h"
 #include "plot/style.h"
 
@@ -34,9 +36,120 @@ std::u16string ValueLabel(int32_t division, int32_t step, int32_t resolution)
     return text;
 }
 
+// A zoomed view's value label: as the full view's, with a decimal more where
+// its step is finer than the last one the full view's labels show.
+std::u16string WindowValueLabel(int64_t value, int64_t step, int32_t resolution)
+{
+    const bool thousandths = resolution == kThousandths;
+    const int decimals = (thousandths ? 2 : 1) + (step < 10 ? 1 : 0);
+    std::u16string text = FormatFixed(static_cast<double>(value) / (thousandths ? 1000.0 : 100.0), decimals);
+    text += u'V';
+    return text;
+}
+
+// A point of the canvas, 64-bit: a zoomed view's far samples lie far off it.
+struct Point64 {
+    int64_t x = 0, y = 0;
+    friend bool operator==(Point64, Point64) = default;
+};
+
+// The painter takes ints, and draws exactly within this reach of the canvas.
+constexpr int64_t kReach = int64_t{1} << 20;
+
+bool InReach(Point64 p) { return std::llabs(p.x) <= kReach && std::llabs(p.y) <= kReach; }
+
+// Cuts a segment to the reach (Liang-Barsky), its new ends rounded to whole
+// pixels: a segment that long crosses the canvas at a slope off by less than
+// a pixel in a million. False when nothing of it is left.
+bool CutToReach(Point64& a, Point64& b)
+{
+    const double ax = double(a.x), ay = double(a.y), dx = double(b.x - a.x), dy = double(b.y - a.y);
+    const double lo = -double(kReach), hi = double(kReach);
+    double t0 = 0.0, t1 = 1.0;
+    auto edge = [&](double p, double q) {
+        if (p == 0.0)
+            return q >= 0.0;
+        const double r = q / p;
+        if (p < 0.0) {
+            if (r > t1)
+                return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    if (!edge(-dx, ax - lo) || !edge(dx, hi - ax) || !edge(-dy, ay - lo) || !edge(dy, hi - ay))
+        return false;
+    b = {std::llround(ax + t1 * dx), std::llround(ay + t1 * dy)};
+    a = {std::llround(ax + t0 * dx), std::llround(ay + t0 * dy)};
+    return true;
+}
+
+// Draws a curve segment by segment from 64-bit points: within the reach as
+// the painter's own lines, beyond it cut first.
+class CurvePath {
+public:
+    CurvePath(canvas::Painter& dc, Point64 start) : dc_(dc), at_(start) { Place(); }
+
+    void LineTo(Point64 next)
+    {
+        if (InReach(at_) && InReach(next)) {
+            if (!placed_)
+                Place();
+            dc_.LineTo(static_cast<int>(next.x), static_cast<int>(next.y));
+        } else {
+            Point64 a = at_, b = next;
+            if (CutToReach(a, b)) {
+                dc_.MoveTo(static_cast<int>(a.x), static_cast<int>(a.y));
+                dc_.LineTo(static_cast<int>(b.x), static_cast<int>(b.y));
+            }
+            placed_ = false;
+        }
+        at_ = next;
+    }
+
+private:
+    void Place()
+    {
+        placed_ = InReach(at_);
+        if (placed_)
+            dc_.MoveTo(static_cast<int>(at_.x), static_cast<int>(at_.y));
+    }
+
+    canvas::Painter& dc_;
+    Point64 at_;
+    bool placed_ = false;
+};
+
+// The samples of a graph a zoomed view must draw: those within `margin`
+// pixels of the plot's left and right edges, and one more on each side for
+// the segments that enter and leave. Its samples in file order must be in
+// time order. Every sample in the full view.
+struct SampleRange {
+    int32_t first, last;
+};
+
+SampleRange SamplesToDraw(const PlotMapping& map, const GraphRecord& graph, bool ascending, int64_t margin)
+{
+    const int32_t n = graph.PointCount();
+    if (!map.Zoomed() || !ascending || n == 0)
+        return {0, n - 1};
+    const auto begin = graph.times.begin(), end = graph.times.begin() + n;
+    const int64_t left = map.Plot().x - margin, right = int64_t{map.Plot().x} + map.plotWidth + margin;
+    // XAt never falls as the time grows.
+    const auto lo = std::partition_point(begin, end, [&](int32_t t) { return map.XAt(t) < left; });
+    const auto hi = std::partition_point(lo, end, [&](int32_t t) { return map.XAt(t) <= right; });
+    const int32_t first = static_cast<int32_t>(lo - begin);
+    const int32_t last = static_cast<int32_t>(hi - begin) - 1;
+    return {std::max(first - 1, 0), std::min(last + 1, n - 1)};
+}
+
 }  // namespace
 
-std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
+std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, int unitLeft,
                                                 const canvas::Painter& measure)
 {
     std::vector<TimeLabelPlacement> placed;
@@ -45,65 +158,113 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeSca
     // one other number ("10.210.8"), so a label needs a space's width of room
     // after the last one; the unit label, all letters, only must not be hit.
     const int space = measure.GetTextExtent(u" ").cx;
-    const int unitLeft = plotWidth + kUnitLabelGap;
     int lastRight = 0;
-    for (int32_t i = 0; i <= scale.divisionCount && scale.divisionCount > 0; ++i) {
-        const int x = static_cast<int>(int64_t(plotWidth) * i / scale.divisionCount);
-        std::u16string label = TimeLabel(i * scale.labelStep);
-        const int width = measure.GetTextExtent(label).cx;
-        const int left = x - width / 2;
+    for (TimeGridLine& line : lines) {
+        const int width = measure.GetTextExtent(line.text).cx;
+        const int left = line.x - width / 2;
         const bool clear = placed.empty() || (left >= lastRight + space && left + width <= unitLeft);
         if (!clear)
             continue;
         lastRight = left + width;
-        placed.push_back({i, left, std::move(label)});
+        placed.push_back({line.number, left, std::move(line.text)});
     }
     return placed;
 }
 
-PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
-                       const PlotGeometry& geometry, int32_t lineWidth)
+std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
+                                                const canvas::Painter& measure)
 {
-    PlotMapping map{};
-    const int32_t plotWidth = geometry.plotWidth;
+    std::vector<TimeGridLine> lines;
+    for (int32_t i = 0; i <= scale.divisionCount && scale.divisionCount > 0; ++i)
+        lines.push_back({static_cast<int>(int64_t(plotWidth) * i / scale.divisionCount), i, TimeLabel(i * scale.labelStep)});
+    return PlaceTimeLabels(std::move(lines), plotWidth + kUnitLabelGap, measure);
+}
+
+PlotMapping MapFullView(std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry)
+{
+    PlotMapping map;
+    map.unit = unit;
+    map.plotWidth = geometry.plotWidth;
+    map.value = ChooseValueScale(graphs, geometry.maxPlotHeight, unit);
+    map.time = ChooseTimeScale(geometry.plotWidth, map.value.maxTime, !graphs.empty());
+    map.window = map.Full();
+    return map;
+}
+
+void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
+              const PlotExtras& extras)
+{
+    map.Verify();
+    const bool zoomed = map.Zoomed();
+    LUMVEX_VERIFY((!zoomed || extras.texts != nullptr) && "a zoomed view names its unit");
+    LUMVEX_VERIFY((extras.index.empty() || extras.index.size() == graphs.size()) && "one time index a graph");
+    const canvas::Rect plot = map.Plot();
+    const int left = plot.x, top = plot.y, width = plot.cx, height = plot.cy;
+    const int bottom = top + height, right = left + width;
+    const int labelTop = bottom + 3;
 
     canvas::Painter dc(canvas);
     dc.SelectFont(LabelFont());
     const Pen gridPen{1, canvas::kBlack};
-
-    map.unit = unit;
-    const ValueScale vs = ChooseValueScale(graphs, geometry.maxPlotHeight, unit);
-    map.value = vs;
-    const int32_t divisions = vs.maxDivision - vs.minDivision;
-
-    dc.PatBlt(0, 0, geometry.canvasWidth, vs.canvasHeight);
     // Labels are drawn on opaque white boxes, the painter's fresh state.
-    dc.SetViewportOrg(map.Origin().x, map.Origin().y);
-
-    const TimeScale ts = ChooseTimeScale(plotWidth, vs.maxTime, !graphs.empty());
-    map.time = ts;
-
-    // Value grid, bottom to top, each label centred on its line left of the axis.
+    dc.PatBlt(0, 0, width + kCanvasMarginWidth, map.value.canvasHeight);
     dc.SelectPen(gridPen);
-    for (int32_t i = 0; i <= divisions; ++i) {
-        const int y = -vs.divisionHeight * i;
-        dc.MoveTo(0, y);
-        dc.LineTo(plotWidth, y);
-        const std::u16string label = ValueLabel(vs.minDivision + i, vs.valueStep, unit);
-        const int width = dc.GetTextExtent(label).cx;
-        dc.TextOut(-5 - width, -8 + y, label);
-    }
 
-    // Time grid, left to right; the labels under it lie below the axis, clear
-    // of the lines.
-    for (int32_t i = 0; i <= ts.divisionCount && ts.divisionCount > 0; ++i) {
-        const int x = static_cast<int>(int64_t(plotWidth) * i / ts.divisionCount);
-        dc.MoveTo(x, 0);
-        dc.LineTo(x, -vs.plotHeight);
+    auto valueLine = [&](int y, std::u16string_view label) {
+        dc.MoveTo(left, y);
+        dc.LineTo(right, y);
+        if (label.empty())
+            return;
+        const int labelWidth = dc.GetTextExtent(label).cx;
+        dc.TextOut(left - 5 - labelWidth, y - 8, label);
+    };
+    auto timeLine = [&](int x) {
+        dc.MoveTo(x, bottom);
+        dc.LineTo(x, top);
+    };
+
+    std::vector<TimeLabelPlacement> timeLabels;
+    std::u16string_view unitLabel;
+    if (!zoomed) {
+        // The original's grid: a line every division, bottom to top, each
+        // label centred on its line left of the axis; then the time grid,
+        // left to right, its labels below the axis, clear of the lines.
+        const ValueScale& vs = map.value;
+        for (int32_t i = 0; i <= vs.maxDivision - vs.minDivision; ++i)
+            valueLine(bottom - vs.divisionHeight * i, ValueLabel(vs.minDivision + i, vs.valueStep, map.unit));
+        const TimeScale& ts = map.time;
+        for (int32_t i = 0; i <= ts.divisionCount && ts.divisionCount > 0; ++i)
+            timeLine(left + static_cast<int>(int64_t(width) * i / ts.divisionCount));
+        timeLabels = PlaceTimeLabels(width, ts, dc);
+        unitLabel = ts.unitLabel;
+    } else {
+        // The plot's edges, where the full view's outer grid lines lie; then
+        // the window's own grid and labels.
+        valueLine(bottom, {});
+        valueLine(top, {});
+        timeLine(left);
+        timeLine(right);
+        const PlotWindow& w = map.window;
+        const WindowGrid values = ChooseWindowValueGrid(w.v0, w.v1, height);
+        for (int64_t v = values.first; v <= values.last; v += values.step)
+            valueLine(static_cast<int>(map.YAt(v)), WindowValueLabel(v, values.step, map.unit));
+        const WindowGrid times = ChooseWindowTimeGrid(w.t0, w.t1, width);
+        const TimeUnit unit = ChooseTimeUnit(w.Seconds());
+        std::vector<TimeGridLine> lines;
+        for (int64_t t = times.first; t <= times.last; t += times.step) {
+            const int x = static_cast<int>(map.XAt(t));
+            timeLine(x);
+            const double inUnit = static_cast<double>(t) / static_cast<double>(SecondsPer(unit));
+            lines.push_back({x - left, t / times.step, TimeLabel(inUnit)});
+        }
+        timeLabels = PlaceTimeLabels(std::move(lines), width + kUnitLabelGap, dc);
+        unitLabel = unit == TimeUnit::Seconds ? extras.texts->secondsLabel
+                    : unit == TimeUnit::Minutes ? kMinutesLabel
+                                                : kHoursLabel;
     }
-    for (const TimeLabelPlacement& label : PlaceTimeLabels(plotWidth, ts, dc))
-        dc.TextOut(label.left, 3, label.text);
-    dc.TextOut(plotWidth + kUnitLabelGap, 3, ts.unitLabel);
+    for (const TimeLabelPlacement& label : timeLabels)
+        dc.TextOut(left + label.left, labelTop, label.text);
+    dc.TextOut(right + kUnitLabelGap, labelTop, unitLabel);
 
     // Legend entry, start mark and curve of each graph, in slot order: later
     // graphs cross over earlier ones.
@@ -111,37 +272,52 @@ PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> grap
         const GraphRecord& graph = graphs[g];
         const Pen marker{3, kSlotColors[g]};
         const Pen curve{lineWidth, kSlotColors[g]};
-        const int legendTop = 20 * static_cast<int>(g) - vs.plotHeight;
+        const int legendTop = top + 20 * static_cast<int>(g);
 
         dc.SelectPen(marker);
-        dc.MoveTo(plotWidth - 177, legendTop + 11);
-        dc.LineTo(plotWidth - 153, legendTop + 11);
-        dc.TextOut(plotWidth - 147, legendTop + 3, graph.name);
+        dc.SetLineClip(std::nullopt);
+        dc.MoveTo(right - 177, legendTop + 11);
+        dc.LineTo(right - 153, legendTop + 11);
+        dc.TextOut(right - 147, legendTop + 3, graph.name);
+        // A zoomed view's curves stay on the plot, its edges included.
+        if (zoomed)
+            dc.SetLineClip(canvas::Rect{left, top, width + 1, height + 1});
 
         // A graph without points has only its legend entry; its slot's storage
         // holds nothing of it.
-        if (!graph.HasPoints() || ts.secondsPerPixel <= 0)
+        if (!graph.HasPoints() || map.time.secondsPerPixel <= 0)
             continue;
-        const int y0 = map.Y(graph, 0);
-        dc.MoveTo(-1, y0);
-        dc.LineTo(1, y0);
+        // The curve starts at time 0 on the height of its first value, whatever
+        // the time of its first point: on the value axis in the full view.
+        const Point64 start{map.XAt(0), map.YAt(graph, 0)};
+        CurvePath(dc, {start.x - 1, start.y}).LineTo({start.x + 1, start.y});
 
         dc.SelectPen(curve);
-        dc.MoveTo(0, y0);
+        const bool ascending = extras.index.empty() || extras.index[g].Ascending();
+        const SampleRange range = SamplesToDraw(map, graph, ascending && !extras.index.empty(), lineWidth + 2);
         // Most points of a long recording land on the pixel the curve already
         // ends on (over half of them in five full recordings). The segment to
         // such a point has no length and changes no pixel after the segment
         // just drawn to it (canvas/painter.h), so it is not drawn. The first
         // one is: nothing has drawn its dot yet.
-        canvas::Point end{};
-        for (int32_t j = 0; j <= graph.lastIndex; ++j) {
-            const canvas::Point next{map.X(graph.times[j]), map.Y(graph, j)};
-            if (j > 0 && next == end)
+        Point64 end = range.first == 0 ? start : Point64{map.XAt(graph.times[range.first - 1]),
+                                                          map.YAt(graph, range.first - 1)};
+        CurvePath path(dc, end);
+        for (int32_t j = range.first; j <= range.last; ++j) {
+            const Point64 next{map.XAt(graph.times[j]), map.YAt(graph, j)};
+            if (j > range.first && next == end)
                 continue;
-            dc.LineTo(next.x, next.y);
+            path.LineTo(next);
             end = next;
         }
     }
+}
+
+PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
+                       const PlotGeometry& geometry, int32_t lineWidth)
+{
+    const PlotMapping map = MapFullView(graphs, unit, geometry);
+    DrawPlot(canvas, map, graphs, lineWidth);
     return map;
 }
 

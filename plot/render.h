@@ -1,38 +1,76 @@
-// The rendering pass: scales, grid, labels, legend and curves onto the canvas.
+// The rendering pass: grid, labels, legend and curves of the window a
+// mapping shows, onto the canvas, in canvas pixels throughout.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "canvas/painter.h"
 #include "graphs/graph_record.h"
+#include "plot/curve_reading.h"
 #include "plot/geometry.h"
 #include "plot/mapping.h"
+#include "plot/plot_texts.h"
 #include "plot/scales.h"
 
 namespace lumvex {
 
-// A time label the pass draws: the vertical grid line it stands under, the
-// left edge of its box in plot coordinates, and its text.
+// A time label the pass draws: the vertical grid line it stands under (the
+// full view's line number i, a zoomed view's multiple of its step), the left
+// edge of its box in plot coordinates (x from the plot's left edge), and its
+// text.
 struct TimeLabelPlacement {
-    int32_t line;
+    int64_t line;
     int left;
     std::u16string text;
     friend bool operator==(const TimeLabelPlacement&, const TimeLabelPlacement&) = default;
 };
 
-// The time labels under the grid lines of `scale`, measured in `measure`'s
-// selected font. Each is centred under its line and drawn only where a space's
-// width separates its box from the last label drawn and it does not reach the
-// unit label; the first is always drawn.
+// A vertical grid line that may carry a label: its x in plot coordinates, its
+// number (lines counted from time 0 in grid steps) and its label's text.
+struct TimeGridLine {
+    int x;
+    int64_t number;
+    std::u16string text;
+};
+
+// Which of `lines` (left to right) carry their labels, measured in
+// `measure`'s selected font, each centred under its line and none reaching
+// the unit label at `unitLeft`.
+std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, int unitLeft,
+                                                const canvas::Painter& measure);
+// The same for the full view's lines of `scale`.
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
                                                 const canvas::Painter& measure);
 
-// Draws the whole plot of `graphs` (slot 1 first) onto `canvas` (which must be
-// at least canvasWidth x MaxCanvasHeight()), its values labelled in `unit`, and
-// returns what the plot's pixels stand for.
+// The full view of `graphs` (slot 1 first), their values shown in `unit`.
+PlotMapping MapFullView(std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry);
+
+// What a picture shows besides the graphs in their window.
+struct PlotExtras {
+    // The words of a view zoomed to seconds and of the markers' box; without
+    // them such a view is labelled in minutes.
+    const PlotTexts* texts = nullptr;
+    // Each graph's samples in time order, as many as there are graphs: a
+    // zoomed view then draws only the samples near its window, and the
+    // markers' box reads the graphs. Empty: every sample is drawn.
+    std::span<const CurveTimeIndex> index;
+    // The A and B markers, in seconds.
+    std::optional<int64_t> markerA, markerB;
+};
+
+// Draws the plot of `graphs` in the window `map` shows onto `canvas` (at
+// least the plot's width and margins wide and its height and margins tall):
+// clears the canvas's shown part, then grid, labels, legend and curves. The
+// full view is the original's picture; a zoomed one has grids of its own and
+// its curves clipped to the plot.
+void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
+              const PlotExtras& extras = {});
+
+// The full view at once: maps and draws it, and returns the mapping.
 PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
                        const PlotGeometry& geometry, int32_t lineWidth);
 

@@ -123,4 +123,74 @@ TimeScale ChooseTimeScale(int32_t plotWidth, int32_t maxTime, bool graphsLoaded)
     return t;
 }
 
+namespace {
+
+// The least multiple of step at or after v, and the greatest at or before it.
+int64_t MultipleAtOrAfter(int64_t v, int64_t step)
+{
+    const int64_t q = v / step;
+    return (q * step < v ? q + 1 : q) * step;
+}
+int64_t MultipleAtOrBefore(int64_t v, int64_t step)
+{
+    const int64_t q = v / step;
+    return (q * step > v ? q - 1 : q) * step;
+}
+
+WindowGrid Lines(int64_t from, int64_t to, int64_t step)
+{
+    return {step, MultipleAtOrAfter(from, step), MultipleAtOrBefore(to, step)};
+}
+
+// Lines `step` apart over `span` units across `pixels` stand at least `gap` pixels apart.
+bool FarEnough(int64_t step, int64_t span, int32_t pixels, int32_t gap)
+{
+    return step * pixels >= int64_t{gap} * span;
+}
+
+}  // namespace
+
+WindowGrid ChooseWindowValueGrid(int64_t v0, int64_t v1, int32_t plotHeight)
+{
+    const int64_t span = std::max<int64_t>(v1 - v0, 1);
+    int64_t step = 1;
+    for (int64_t decade = 1;; decade *= 10) {
+        for (const int64_t lead : {1, 2, 5}) {
+            step = lead * decade;
+            if (FarEnough(step, span, plotHeight, 20) || step >= span)
+                return Lines(v0, v1, step);
+        }
+    }
+}
+
+WindowGrid ChooseWindowTimeGrid(int64_t t0, int64_t t1, int32_t plotWidth)
+{
+    // Steps that read as round numbers in the unit the labels are in.
+    static constexpr int64_t kSecondSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300};
+    static constexpr int64_t kMinuteSteps[] = {15, 30, 60, 120, 300, 600, 900, 1800, 3600};
+    static constexpr int64_t kHourSteps[] = {900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+    const int64_t span = std::max<int64_t>(t1 - t0, 1);
+    const TimeUnit unit = ChooseTimeUnit(span);
+    const std::span<const int64_t> steps = unit == TimeUnit::Seconds   ? std::span<const int64_t>(kSecondSteps)
+                                           : unit == TimeUnit::Minutes ? std::span<const int64_t>(kMinuteSteps)
+                                                                       : std::span<const int64_t>(kHourSteps);
+    for (const int64_t step : steps)
+        if (FarEnough(step, span, plotWidth, 30))
+            return Lines(t0, t1, step);
+    // Days on days: 2, 5, 10, 20, 50 ... of them.
+    for (int64_t decade = 86400;; decade *= 10)
+        for (const int64_t lead : {2, 5, 10})
+            if (FarEnough(lead * decade, span, plotWidth, 30) || lead * decade >= span)
+                return Lines(t0, t1, lead * decade);
+}
+
+TimeUnit ChooseTimeUnit(int64_t seconds)
+{
+    if (seconds <= 600)
+        return TimeUnit::Seconds;
+    if (seconds <= 7200)
+        return TimeUnit::Minutes;
+    return TimeUnit::Hours;
+}
+
 }  // namespace lumvex

@@ -40,3 +40,37 @@ struct TimeScale {
 TimeScale ChooseTimeScale(int32_t plotWidth, int32_t maxTime, bool graphsLoaded);
 
 }  // namespace lumvex
+
+namespace lumvex {
+
+// --- A zoomed window's grids, made by the full view's idea: round steps, lines
+// far enough apart for their labels. Lines stand at the multiples of the step
+// that lie in the window, so they keep their places while the window pans.
+
+// What a zoomed view's time axis is labelled in, chosen by the visible span.
+enum class TimeUnit : uint8_t { Seconds, Minutes, Hours };
+
+struct WindowGrid {
+    int64_t step = 1;   // between lines: seconds, or value units
+    int64_t first = 0;  // the first line: the least multiple of step at or after the window's start
+    int64_t last = 0;   // the last line: the greatest multiple at or before its end
+};
+
+// Values: the finest step of 1, 2, 5, 10, 20, 50, ... units whose lines
+// stand at least a division's 20 pixels apart. Finer than the full view's
+// table: 1, 2 and 5 mV where the window is narrow.
+WindowGrid ChooseWindowValueGrid(int64_t v0, int64_t v1, int32_t plotHeight);
+// Times: the least step round in the labels' unit (ChooseTimeUnit) whose
+// lines stand at least 30 pixels apart, the full view's narrowest divisions:
+// 1, 2, 5, 10, 15, 30 s ...; a quarter, a half, 1, 2, 5 ... minutes; a
+// quarter, a half, 1, 2, 3, 6, 12, 24 hours, then 2, 5, 10 ... days.
+WindowGrid ChooseWindowTimeGrid(int64_t t0, int64_t t1, int32_t plotWidth);
+// Seconds up to ten minutes on show, minutes up to two hours (where the full
+// view turns to hours too), hours beyond.
+TimeUnit ChooseTimeUnit(int64_t seconds);
+inline constexpr int64_t SecondsPer(TimeUnit unit)
+{
+    return unit == TimeUnit::Seconds ? 1 : unit == TimeUnit::Minutes ? 60 : 3600;
+}
+
+}  // namespace lumvex

@@ -1,7 +1,8 @@
 // Every text the viewer shows besides its menu (menu.h) and its About box
 // (dialogs.h): the message boxes, the progress window of a long load, the
-// empty window's text and the file dialog's filters. The export tool prints
-// the same message texts. The plot's own labels are drawn by plot/.
+// empty window's text, the file dialog's filters and the plot's words beyond
+// its labels. The export tool prints and draws the same texts. The plot's
+// own labels (volts, the original's unit texts) are drawn by plot/.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "graphs/recording_reader.h"
+#include "plot/plot_texts.h"
 
 namespace lumvex::res {
 
@@ -27,10 +29,21 @@ inline constexpr std::u16string_view kRecordingFilter =
 inline constexpr std::u16string_view kPictureFilter = u"Рисунок PNG *.png\0*.png\0\0"sv;
 inline constexpr std::u16string_view kPictureExtension = u"png";
 
-// The curve cursor's line for a graph without a voltage at the cursor's time.
-inline constexpr std::u16string_view kCurveNotStarted = u"ещё не начался";
-inline constexpr std::u16string_view kCurveEnded = u"уже закончился";
-inline constexpr std::u16string_view kCurveNoPoints = u"нет точек";
+// The words of the plot beyond the original's labels: the unit of a view
+// zoomed in to seconds, the curve cursor's line for a graph without a voltage
+// at the cursor's time, and the A/B markers with their box.
+inline constexpr PlotTexts kPlotTexts{
+    .secondsLabel = u"Секунды ",
+    .curveNotStarted = u"ещё не начался",
+    .curveEnded = u"уже закончился",
+    .curveNoPoints = u"нет точек",
+    .markerA = u"A",
+    .markerB = u"B",
+    .deltaTime = u"Δt ",
+    .difference = u"Δ ",
+    .millivoltsPerMinute = u" мВ/мин",
+    .noRate = u"—",
+};
 
 // The progress window of a load that takes longer than a moment.
 inline constexpr std::u16string_view kLoadingCaption = u"Загрузка графика";

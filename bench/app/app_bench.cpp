@@ -63,7 +63,7 @@ void BM_AddLongRecordingToEmptyWindow(benchmark::State& state)
         state.ResumeTiming();
         v.Add(file);
     }
-    if (v.dlg->m_graphs[0].PointCount() != 30000)
+    if (v.dlg->View().Graphs()[0].PointCount() != 30000)
         state.SkipWithError("the recording did not load whole");
     fs::remove(file);
 }
@@ -82,7 +82,7 @@ void BM_AddFifthLongRecording(benchmark::State& state)
         v.session->window().Command(ID_DELETE_GRAPH_5);
         state.ResumeTiming();
     }
-    if (v.dlg->m_graphCount != 4)
+    if (v.dlg->View().Graphs().size() != 4)
         state.SkipWithError("the fifth graph did not load");
     fs::remove(file);
 }
@@ -120,7 +120,7 @@ void BM_CurveCursorMove(benchmark::State& state)
         there = !there;
         w.DragRight(there ? to : from, 300);
     }
-    if (v.dlg->m_graphCount != 5 || !v.dlg->m_curveCursor.shown)
+    if (v.dlg->View().Graphs().size() != 5 || !v.dlg->View().Cursor().shown)
         state.SkipWithError("the cursor was not on five graphs");
     w.ReleaseRight(from, 300);
     fs::remove(file);

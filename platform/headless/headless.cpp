@@ -95,70 +95,108 @@ bool Window::RefusesInput()
     return true;
 }
 
-void Window::Command(uint32_t id)
+bool Window::Command(uint32_t id)
 {
     if (ended_ || RefusesInput())
+        return false;
+    const bool taken = dialog_.HandleCommand(id);
+    PumpPaints();
+    return taken;
+}
+
+void Window::Mouse(MouseEvent event)
+{
+    if (ended_)
         return;
-    dialog_.HandleCommand(id);
+    const uint32_t button = ButtonFlag(event.button);
+    const bool release = event.kind == MouseEvent::Kind::Release;
+    // A release is never refused: the button is up again, whatever the window does.
+    if (!release && RefusesInput())
+        return;
+    if (event.kind == MouseEvent::Kind::Press)
+        buttonsDown_ |= button;
+    if (release) {
+        if ((buttonsDown_ & button) == 0)
+            return;
+        buttonsDown_ &= ~button;
+    }
+    const canvas::Size client = ClientSize();
+    pointer_ = PixelRect{0, 0, client.cx, client.cy}.Contains(event.point) ? std::optional(event.point) : std::nullopt;
+    event.flags = (event.flags & ~(mk::kLButton | mk::kRButton | mk::kMButton)) | buttonsDown_;
+    dialog_.HandleMouse(event);
     PumpPaints();
 }
 
 void Window::Press(int x, int y, uint32_t flags)
 {
-    if (ended_ || RefusesInput())
-        return;
-    dialog_.HandleMouse(Message::LButtonDown, flags, {x, y});
-    PumpPaints();
+    Mouse({MouseEvent::Kind::Press, MouseButton::Left, {x, y}, flags});
 }
 
 void Window::Release(int x, int y, uint32_t flags)
 {
-    if (ended_ || RefusesInput())
+    Mouse({MouseEvent::Kind::Release, MouseButton::Left, {x, y}, flags});
+}
+
+void Window::PressRight(int x, int y, uint32_t flags)
+{
+    Mouse({MouseEvent::Kind::Press, MouseButton::Right, {x, y}, flags});
+}
+
+void Window::ReleaseRight(int x, int y) { Mouse({MouseEvent::Kind::Release, MouseButton::Right, {x, y}, 0}); }
+
+void Window::PressMiddle(int x, int y, uint32_t flags)
+{
+    Mouse({MouseEvent::Kind::Press, MouseButton::Middle, {x, y}, flags});
+}
+
+void Window::ReleaseMiddle(int x, int y) { Mouse({MouseEvent::Kind::Release, MouseButton::Middle, {x, y}, 0}); }
+
+void Window::MoveTo(int x, int y, uint32_t flags) { Mouse({MouseEvent::Kind::Move, MouseButton::None, {x, y}, flags}); }
+
+void Window::PointerLeaves() { pointer_.reset(); }
+
+void Window::LoseMouse()
+{
+    if (ended_ || !mouseTaken_)
         return;
-    dialog_.HandleMouse(Message::LButtonUp, flags, {x, y});
+    mouseTaken_ = false;
+    buttonsDown_ = 0;
+    dialog_.HandleCaptureLost(pointer_.value_or(canvas::Point{-1, -1}));
     PumpPaints();
 }
 
-void Window::PressRight(int x, int y)
+void Window::Wheel(int x, int y, double notches, uint32_t flags)
 {
     if (ended_ || RefusesInput())
         return;
-    rightHeld_ = true;
-    dialog_.HandleMouse(Message::RButtonDown, 2 /* MK_RBUTTON */, {x, y});
+    dialog_.HandleWheel({{x, y}, static_cast<int>(notches * kWheelDelta), flags | buttonsDown_});
     PumpPaints();
 }
 
-void Window::DragRight(int x, int y)
+void Window::Key(platform::Key key, uint32_t flags)
 {
-    if (ended_ || !rightHeld_ || RefusesInput())
+    if (ended_ || RefusesInput())
         return;
-    dialog_.HandleMouse(Message::RButtonDrag, 2 /* MK_RBUTTON */, {x, y});
-    PumpPaints();
-}
-
-void Window::ReleaseRight(int x, int y)
-{
-    if (ended_ || !rightHeld_)
-        return;
-    // Not refused: the window had the mouse, and a release always ends the hold.
-    rightHeld_ = false;
-    dialog_.HandleMouse(Message::RButtonUp, 0, {x, y});
+    dialog_.HandleKey({key, flags});
     PumpPaints();
 }
 
 void Window::KeyChord(char letter)
 {
-    if (ended_ || RefusesInput())
-        return;
-    dialog_.HandleKeyChord(static_cast<uint32_t>(letter));
-    PumpPaints();
+    const std::optional<platform::Key> key = letter == 'A'   ? std::optional(platform::Key::A)
+                                             : letter == 'B' ? std::optional(platform::Key::B)
+                                             : letter == 'C' ? std::optional(platform::Key::C)
+                                             : letter == 'S' ? std::optional(platform::Key::S)
+                                                             : std::nullopt;
+    if (key)
+        Key(*key, mk::kControl);
 }
 
 void Window::DropFiles(const std::vector<std::filesystem::path>& files)
 {
     if (ended_ || RefusesInput())
         return;
-    dialog_.HandleFiles(Message::DropFiles, files);
+    dialog_.HandleFiles(FilesFrom::Dropped, files);
     PumpPaints();
 }
 
@@ -332,25 +370,19 @@ void Window::BeginWaitCursor()
 
 void Window::EndWaitCursor() { --Environment::Get().waitCursorDepth; }
 
-void Window::BeginProgress(const ProgressText& text)
+ProgressPacer::Clock::time_point Window::Now()
 {
-    pacer_.emplace(clock_);
-    progressShown_ = false;
-    progress_ = ProgressRecord{std::u16string(text.caption), std::u16string(text.text), std::u16string(text.cancel)};
+    clock_ += Environment::Get().progressStep;
+    return clock_;
 }
 
-bool Window::ReportProgress(uint64_t done, uint64_t total)
+bool Window::ShowProgress(const ProgressText& text, uint64_t done, uint64_t total)
 {
     Environment& env = Environment::Get();
-    if (!pacer_)
-        return true;
-    clock_ += env.progressStep;
-    if (!pacer_->Due(clock_))
-        return !progressShown_ || !env.progressWindows.back().cancelled;
     if (!progressShown_) {
         progressShown_ = true;
-        progress_.underWaitCursor = env.waitCursorDepth > 0;
-        env.progressWindows.push_back(progress_);
+        env.progressWindows.push_back({std::u16string(text.caption), std::u16string(text.text),
+                                       std::u16string(text.cancel), env.waitCursorDepth > 0});
     }
     ProgressRecord& shown = env.progressWindows.back();
     ++shown.updates;
@@ -366,11 +398,7 @@ bool Window::ReportProgress(uint64_t done, uint64_t total)
     return !shown.cancelled;
 }
 
-void Window::EndProgress()
-{
-    pacer_.reset();
-    progressShown_ = false;
-}
+void Window::EndProgress() { progressShown_ = false; }
 
 // ---------------------------------------------------------------------------
 Session::Session(Dialog& dialog) : dialog_(dialog)

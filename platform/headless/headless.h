@@ -4,6 +4,18 @@
 // dialogs, window moves and wait cursors are recorded. Each window paints into
 // a bitmap the caller can read. Time is scripted too: a test says how
 // long each step of a load seems to take, and what the user does meanwhile.
+//
+// Implements, as a test drives it through Window's "what a user does":
+//   [x] menu commands, Enter, Escape and the close box
+//   [x] paints with dirty rectangles, erases, window moves and sizes
+//   [x] mouse: left, right and middle buttons with Shift and Ctrl, moves,
+//       the window keeping the mouse, losing it; the pointer's place
+//   [x] wheel, with Shift and Ctrl
+//   [x] keys by their place, with Shift and Ctrl
+//   [x] files dropped or named on the command line
+//   [x] open and save dialogs (answers queued), message boxes, modal dialogs
+//   [x] clipboard picture, wait cursor, progress window (on a scripted clock)
+//   [ ] no real time, no screen, no window manager
 #pragma once
 
 #include <chrono>
@@ -104,16 +116,33 @@ public:
     Window(Dialog& dialog, Dialog* owner);
     ~Window() override;
 
-    // --- what a user does
-    void Command(uint32_t id);
-    void Press(int x, int y, uint32_t flags = 1);    // left button, client coordinates
-    void Release(int x, int y, uint32_t flags = 0);  // a release outside the window never arrives
-    // The right button: the window has the mouse while it is held, so moves
-    // and the release arrive wherever they happen, outside the window too.
-    void PressRight(int x, int y);
-    void DragRight(int x, int y);
+    // A menu command; whether the window took it.
+    bool Command(uint32_t id);
+
+    // --- what a user does. Client coordinates throughout. The mouse's
+    // buttons are the simulated device's: down from a press to its release,
+    // wherever the pointer goes meanwhile.
+    void Mouse(MouseEvent event);
+    void Press(int x, int y, uint32_t flags = mk::kLButton);  // left button
+    void Release(int x, int y, uint32_t flags = 0);
+    void PressRight(int x, int y, uint32_t flags = mk::kRButton);
     void ReleaseRight(int x, int y);
-    // Ctrl with a letter key, 'A'..'Z'.
+    void PressMiddle(int x, int y, uint32_t flags = mk::kMButton);
+    void ReleaseMiddle(int x, int y);
+    void ReleaseLeft(int x, int y) { Release(x, y); }
+    // The pointer moves with whatever buttons are down (and the keys in
+    // `flags`); with none, it only passes over the window.
+    void MoveTo(int x, int y, uint32_t flags = 0);
+    void DragRight(int x, int y) { MoveTo(x, y); }
+    // The pointer leaves the window without a button down.
+    void PointerLeaves();
+    // The system takes the mouse away (another window, a box).
+    void LoseMouse();
+    // The wheel turned by `notches` (kWheelDelta each; positive away from
+    // the user) with the pointer at (x, y).
+    void Wheel(int x, int y, double notches, uint32_t flags = 0);
+    void Key(platform::Key key, uint32_t flags = 0);
+    // Ctrl with a letter key, 'A'..'Z'; only the program's letters arrive.
     void KeyChord(char letter);
     // Files dropped on the window, in the order given.
     void DropFiles(const std::vector<std::filesystem::path>& files);
@@ -136,6 +165,8 @@ public:
     bool Ended() const { return ended_; }
     intptr_t Result() const { return result_; }
     bool PaintPending() const { return invalid_; }
+    // Whether the window has the mouse (the dialog's SetCapture).
+    bool HasMouse() const { return mouseTaken_; }
     IconHandle BigIcon() const { return bigIcon_; }
     IconHandle SmallIcon() const { return smallIcon_; }
     Dialog& GetDialog() { return dialog_; }
@@ -159,8 +190,12 @@ public:
     bool CopyToClipboard(const canvas::Bitmap& picture, int width, int height) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
-    void BeginProgress(const ProgressText& text) override;
-    bool ReportProgress(uint64_t done, uint64_t total) override;
+    void CaptureMouse(bool take) override { mouseTaken_ = take; }
+    std::optional<canvas::Point> PointerInClient() const override { return pointer_; }
+    // The scripted clock: it moves on by Environment::progressStep each time
+    // a long operation asks it the time, which it does once a report.
+    ProgressPacer::Clock::time_point Now() override;
+    bool ShowProgress(const ProgressText& text, uint64_t done, uint64_t total) override;
     void EndProgress() override;
 
 private:
@@ -177,7 +212,9 @@ private:
     bool erase_ = false;
     PixelRect dirty_{};  // what the next paint must cover
     std::vector<PixelRect> paintRects_;
-    bool rightHeld_ = false;
+    uint32_t buttonsDown_ = 0;  // the simulated mouse's
+    bool mouseTaken_ = false;
+    std::optional<canvas::Point> pointer_;
     bool iconic_ = false;
     bool ended_ = false;
     bool painting_ = false;
@@ -186,8 +223,6 @@ private:
     int paints_ = 0;
     IconHandle bigIcon_, smallIcon_;
     ProgressPacer::Clock::time_point clock_{};
-    std::optional<ProgressPacer> pacer_;
-    ProgressRecord progress_;  // shown when `progressShown_`
     bool progressShown_ = false;
 };
 

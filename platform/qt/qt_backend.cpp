@@ -1,12 +1,32 @@
+// The Qt 6 Widgets backend: the viewer's real window on Linux (X11 or
+// Wayland, any window manager), and the program's tests under Qt's offscreen
+// platform.
+//
+// Implements:
+//   [x] the main window: menu bar from the menu table, the client area showing
+//       the painted surface (enlarged without smoothing on a scaled desktop),
+//       placed and sized as the dialog asks, the frame the window manager
+//       reports taken into the metrics; boxes with controls (the About box)
+//   [x] paints with dirty rectangles; a paint on every expose
+//   [x] mouse: left, right and middle buttons with Shift and Ctrl, moves while
+//       a button is held (Qt keeps the mouse for every held button itself)
+//   [x] wheel, with Shift and Ctrl; the pointer's place over the client area
+//   [x] keys by their place (X's key codes), so any layout works; Escape and
+//       Enter as IDCANCEL and IDOK; the close box
+//   [x] files dropped from a file manager (by their names' bytes)
+//   [x] open and save dialogs (QFileDialog, or a chooser a test sets), message
+//       boxes, the clipboard picture, the wait cursor, the progress window
+//   [ ] no native file dialogs: the toolkit's own keeps no settings on disk
 #include "platform/qt/qt_backend.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QWheelEvent>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QShortcut>
 #include <QUrl>
 #include <QDialog>
 #include <QEventLoop>
@@ -183,6 +203,7 @@ protected:
     // The second press of a double click is a message of its own, which the
     // window does not handle; Qt would pass it on as a press.
     void mouseDoubleClickEvent(QMouseEvent*) override {}
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     QtWindow& host_;
@@ -311,8 +332,10 @@ public:
     bool CopyToClipboard(const canvas::Bitmap& picture, int width, int height) override;
     void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
     void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
-    void BeginProgress(const ProgressText& text) override;
-    bool ReportProgress(uint64_t done, uint64_t total) override;
+    // Qt keeps the mouse for the pressed widget until every button is up.
+    void CaptureMouse(bool) override {}
+    std::optional<canvas::Point> PointerInClient() const override;
+    bool ShowProgress(const ProgressText& text, uint64_t done, uint64_t total) override;
     void EndProgress() override;
 
     QWidget* Top() const { return top_; }
@@ -328,6 +351,17 @@ public:
         if (!ended_)
             dialog_.HandleCommand(id);
     }
+    void Mouse(const MouseEvent& event)
+    {
+        if (!ended_)
+            dialog_.HandleMouse(event);
+    }
+    void Wheel(const WheelEvent& event)
+    {
+        if (!ended_)
+            dialog_.HandleWheel(event);
+    }
+    bool KeyDown(const KeyEvent& event) { return !ended_ && dialog_.HandleKey(event); }
 
 private:
     intptr_t RunMain();
@@ -353,9 +387,7 @@ private:
         int x, y, width, height;
     };
     std::optional<Geometry> pendingMove_;
-    // A long load's progress, from BeginProgress to EndProgress.
-    std::optional<ProgressPacer> pacer_;
-    std::u16string progressCaption_, progressText_, progressCancel_;
+    // A long load's progress window, while it is shown.
     ProgressDialog* progress_ = nullptr;
     // The last placement asked for, where the window stood when it was asked,
     // and how often in a row it has been asked from there.
@@ -378,34 +410,58 @@ QWidget* OwnerWidget(Dialog* owner)
 
 void ClientWidget::paintEvent(QPaintEvent* e) { host_.PaintClient(*this, e->rect()); }
 
-void ClientWidget::mousePressEvent(QMouseEvent* e)
+// The mk:: flags of a toolkit event: its buttons held and its keys.
+uint32_t Flags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
-    const QPoint p = e->position().toPoint();
-    if (e->button() == Qt::LeftButton)
-        host_.GetDialog().HandleMouse(Message::LButtonDown, 1 /* MK_LBUTTON */, {p.x(), p.y()});
-    else if (e->button() == Qt::RightButton)
-        host_.GetDialog().HandleMouse(Message::RButtonDown, 2 /* MK_RBUTTON */, {p.x(), p.y()});
+    uint32_t flags = 0;
+    if (buttons & Qt::LeftButton)
+        flags |= mk::kLButton;
+    if (buttons & Qt::RightButton)
+        flags |= mk::kRButton;
+    if (buttons & Qt::MiddleButton)
+        flags |= mk::kMButton;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= mk::kShift;
+    if (modifiers & Qt::ControlModifier)
+        flags |= mk::kControl;
+    return flags;
 }
 
-void ClientWidget::mouseMoveEvent(QMouseEvent* e)
+MouseButton ButtonOf(Qt::MouseButton button)
 {
-    // Without mouse tracking moves arrive only while a button is held, and
-    // while one is, wherever the pointer goes (Qt's implicit grab).
-    const QPoint p = e->position().toPoint();
-    if (e->buttons() & Qt::RightButton)
-        host_.GetDialog().HandleMouse(Message::RButtonDrag, 2 /* MK_RBUTTON */, {p.x(), p.y()});
+    switch (button) {
+    case Qt::LeftButton: return MouseButton::Left;
+    case Qt::RightButton: return MouseButton::Right;
+    case Qt::MiddleButton: return MouseButton::Middle;
+    default: return MouseButton::None;
+    }
 }
 
-void ClientWidget::mouseReleaseEvent(QMouseEvent* e)
+void DeliverMouse(QtWindow& host, MouseEvent::Kind kind, const QMouseEvent& e)
 {
-    // Qt keeps sending to the pressed widget. For the left button the window
-    // never captures the mouse, so a release outside the client area is not
-    // ours; the right button's hold ends wherever it is released.
+    const MouseButton button = kind == MouseEvent::Kind::Move ? MouseButton::None : ButtonOf(e.button());
+    if (kind != MouseEvent::Kind::Move && button == MouseButton::None)
+        return;  // a button the window has no use for
+    const QPoint p = e.position().toPoint();
+    host.Mouse({kind, button, {p.x(), p.y()}, Flags(e.buttons(), e.modifiers())});
+}
+
+void ClientWidget::mousePressEvent(QMouseEvent* e) { DeliverMouse(host_, MouseEvent::Kind::Press, *e); }
+
+// Without mouse tracking moves arrive only while a button is held, and while
+// one is, wherever the pointer goes: Qt keeps the mouse for the pressed widget.
+void ClientWidget::mouseMoveEvent(QMouseEvent* e) { DeliverMouse(host_, MouseEvent::Kind::Move, *e); }
+
+void ClientWidget::mouseReleaseEvent(QMouseEvent* e) { DeliverMouse(host_, MouseEvent::Kind::Release, *e); }
+
+void ClientWidget::wheelEvent(QWheelEvent* e)
+{
     const QPoint p = e->position().toPoint();
-    if (e->button() == Qt::LeftButton && rect().contains(p))
-        host_.GetDialog().HandleMouse(Message::LButtonUp, 0, {p.x(), p.y()});
-    else if (e->button() == Qt::RightButton)
-        host_.GetDialog().HandleMouse(Message::RButtonUp, 0, {p.x(), p.y()});
+    // angleDelta is in eighths of a degree, 120 a notch: Windows' own unit.
+    const int delta = e->angleDelta().y();
+    if (delta != 0)
+        host_.Wheel({{p.x(), p.y()}, delta, Flags(e->buttons(), e->modifiers())});
+    e->accept();
 }
 
 bool TopWidget::event(QEvent* e)
@@ -423,19 +479,57 @@ bool ExposeWatcher::eventFilter(QObject* watched, QEvent* e)
     return false;
 }
 
+// The window's key for a key event. Letters by their place on the keyboard:
+// on X (and Wayland) a key event carries the key's code, Linux's key code + 8,
+// which names the key whatever letter the layout puts on it. A platform that
+// gives no key code (the offscreen one of the tests) is taken at its word.
+std::optional<Key> KeyOf(const QKeyEvent& e)
+{
+    const uint32_t code = e.nativeScanCode();
+    if (code > 8) {
+        if (const std::optional<Key> letter = LetterKeyAt(code - 8))
+            return letter;
+    } else {
+        switch (e.key()) {
+        case Qt::Key_A: return Key::A;
+        case Qt::Key_B: return Key::B;
+        case Qt::Key_C: return Key::C;
+        case Qt::Key_S: return Key::S;
+        default: break;
+        }
+    }
+    switch (e.key()) {
+    case Qt::Key_Delete: return Key::Delete;
+    case Qt::Key_Home: return Key::Home;
+    case Qt::Key_Left: return Key::Left;
+    case Qt::Key_Right: return Key::Right;
+    case Qt::Key_Up: return Key::Up;
+    case Qt::Key_Down: return Key::Down;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return Key::Plus;  // + is Shift and = on most keyboards
+    case Qt::Key_Minus: return Key::Minus;
+    default: return std::nullopt;
+    }
+}
+
 void TopWidget::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Escape:
         host_.Command(static_cast<uint32_t>(kIdCancel));
-        break;
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         host_.Command(static_cast<uint32_t>(kIdOk));
-        break;
+        return;
     default:
-        QWidget::keyPressEvent(e);
+        break;
     }
+    const std::optional<Key> key = KeyOf(*e);
+    // With Alt the keys are the menu's.
+    if (key && !(e->modifiers() & Qt::AltModifier) && host_.KeyDown({*key, Flags({}, e->modifiers())}))
+        return;
+    QWidget::keyPressEvent(e);
 }
 
 // Local files only, each by the bytes its URL names: a file manager sends
@@ -496,17 +590,8 @@ intptr_t QtWindow::RunMain()
     top->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                         Qt::WindowCloseButtonHint);
     top->setFocusPolicy(Qt::StrongFocus);
-    // Files dropped on the window open; Ctrl with a letter is a chord of the
-    // dialog's own, found by Qt also under a keyboard layout without Latin
-    // letters.
+    // Files dropped on the window open.
     top->setAcceptDrops(true);
-    for (const char letter : {'S', 'C'}) {
-        auto* chord = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(letter)), top);
-        QObject::connect(chord, &QShortcut::activated, top, [this, letter] {
-            if (!ended_)
-                dialog_.HandleKeyChord(static_cast<uint32_t>(letter));
-        });
-    }
 
     AwaitFontConfiguration();
     menuBar_ = new QMenuBar(top);
@@ -679,7 +764,7 @@ void QtWindow::Dropped(std::vector<std::filesystem::path> files)
     // with their message boxes, come after it.
     QTimer::singleShot(0, top_, [this, files = std::move(files)] {
         if (!ended_)
-            dialog_.HandleFiles(Message::DropFiles, files);
+            dialog_.HandleFiles(FilesFrom::Dropped, files);
     });
 }
 
@@ -821,23 +906,14 @@ intptr_t QtWindow::MessageBox(std::u16string_view text, std::u16string_view capt
     return kIdOk;
 }
 
-void QtWindow::BeginProgress(const ProgressText& text)
-{
-    pacer_.emplace(ProgressPacer::Clock::now());
-    progressCaption_ = text.caption;
-    progressText_ = text.text;
-    progressCancel_ = text.cancel;
-}
-
 // The load runs on this thread: each due report is a moment of the event
 // loop, in which paints and the progress window's input are handled. The
 // window being modal, nothing reaches the main window's commands meanwhile.
-bool QtWindow::ReportProgress(uint64_t done, uint64_t total)
+bool QtWindow::ShowProgress(const ProgressText& text, uint64_t done, uint64_t total)
 {
-    if (!pacer_ || !pacer_->Due(ProgressPacer::Clock::now()))
-        return progress_ == nullptr || !progress_->Cancelled();
     if (progress_ == nullptr) {
-        progress_ = new ProgressDialog(top_, progressCaption_, progressText_, progressCancel_);
+        progress_ = new ProgressDialog(top_, std::u16string(text.caption), std::u16string(text.text),
+                                       std::u16string(text.cancel));
         progress_->show();
         // Busy, but the cancel button can be aimed at.
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -847,9 +923,18 @@ bool QtWindow::ReportProgress(uint64_t done, uint64_t total)
     return !progress_->Cancelled();
 }
 
+std::optional<canvas::Point> QtWindow::PointerInClient() const
+{
+    if (client_ == nullptr || !client_->isVisible())
+        return std::nullopt;
+    const QPoint p = client_->mapFromGlobal(QCursor::pos());
+    if (!client_->rect().contains(p))
+        return std::nullopt;
+    return canvas::Point{p.x(), p.y()};
+}
+
 void QtWindow::EndProgress()
 {
-    pacer_.reset();
     if (progress_ != nullptr) {
         delete progress_;
         progress_ = nullptr;

@@ -86,21 +86,14 @@ HWND CreateProgressWindow(HWND owner, const std::wstring& caption, const std::ws
 
 }  // namespace
 
-void Host::BeginProgress(const ProgressText& text)
+bool Host::ShowProgress(const ProgressText& text, uint64_t done, uint64_t total)
 {
-    pacer_.emplace(ProgressPacer::Clock::now());
-    progressCaption_ = Wide(text.caption);
-    progressText_ = Wide(text.text);
-    progressCancel_ = Wide(text.cancel);
-    progressCancelled_ = false;
-}
-
-bool Host::ReportProgress(uint64_t done, uint64_t total)
-{
-    if (!pacer_ || hwnd_ == nullptr || !pacer_->Due(ProgressPacer::Clock::now()))
-        return !progressCancelled_;
+    if (hwnd_ == nullptr)
+        return true;
     if (progress_ == nullptr) {
-        progress_ = CreateProgressWindow(hwnd_, progressCaption_, progressText_, progressCancel_, &progressCancelled_);
+        progressCancelled_ = false;
+        progress_ = CreateProgressWindow(hwnd_, Wide(text.caption), Wide(text.text), Wide(text.cancel),
+                                         &progressCancelled_);
         if (progress_ == nullptr)
             return true;  // the load goes on under the wait cursor, as it always did
         // Modal to the main window: it takes no input until the load is over.
@@ -126,7 +119,6 @@ bool Host::ReportProgress(uint64_t done, uint64_t total)
 
 void Host::EndProgress()
 {
-    pacer_.reset();
     if (progress_ != nullptr) {
         // Enabled first, so that the main window is active again when the progress window goes.
         EnableWindow(hwnd_, TRUE);

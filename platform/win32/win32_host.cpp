@@ -58,7 +58,7 @@ Host::Host(Dialog& dialog, Dialog* owner) : dialog_(dialog), owner_(owner) { Hos
 Host::~Host() { std::erase(Hosts(), this); }
 
 namespace {
-// The main window, whose key chords the dialog message filter looks for.
+// The main window, whose keys the dialog message filter looks for.
 Host* g_chordWindow = nullptr;
 }  // namespace
 
@@ -67,8 +67,8 @@ intptr_t Host::RunModal()
     HWND ownerWindow = nullptr;
     if (Host* ownerHost = HostOf(owner_))
         ownerWindow = ownerHost->hwnd_;
-    // The dialog manager's own loop translates no accelerators: key chords
-    // are taken from its messages through the hook it calls for every one
+    // The dialog manager's own loop translates no accelerators: keys are
+    // taken from its messages through the hook it calls for every one
     // (WH_MSGFILTER with MSGF_DIALOGBOX), the documented way for a modal
     // dialog box.
     HHOOK filter = nullptr;
@@ -87,15 +87,65 @@ intptr_t Host::RunModal()
     return result == -1 ? kModalFailed : static_cast<intptr_t>(result);
 }
 
+namespace {
+
+// The window's key for a WM_KEYDOWN. Letters by their place on the keyboard:
+// the scan code in lParam names the key whatever letter the layout gives it
+// (the virtual key follows the layout: on a French keyboard the key at A's
+// place sends VK_Q). A message made up by a program may carry no scan code;
+// its virtual key is taken at its word then.
+std::optional<Key> KeyOf(WPARAM vk, LPARAM lParam)
+{
+    const uint32_t scan = static_cast<uint32_t>((lParam >> 16) & 0xFF);
+    const bool extended = (lParam & (1 << 24)) != 0;
+    if (scan != 0 && !extended) {
+        if (const std::optional<Key> letter = LetterKeyAt(scan))
+            return letter;
+    } else if (scan == 0) {
+        switch (vk) {
+        case 'A': return Key::A;
+        case 'B': return Key::B;
+        case 'C': return Key::C;
+        case 'S': return Key::S;
+        default: break;
+        }
+    }
+    switch (vk) {
+    case VK_DELETE: return Key::Delete;
+    case VK_HOME: return Key::Home;
+    case VK_LEFT: return Key::Left;
+    case VK_RIGHT: return Key::Right;
+    case VK_UP: return Key::Up;
+    case VK_DOWN: return Key::Down;
+    case VK_ADD:
+    case VK_OEM_PLUS: return Key::Plus;  // the keypad's +, and the = + key
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS: return Key::Minus;
+    default: return std::nullopt;
+    }
+}
+
+uint32_t KeyFlags()
+{
+    return (GetKeyState(VK_CONTROL) < 0 ? mk::kControl : 0u) | (GetKeyState(VK_SHIFT) < 0 ? mk::kShift : 0u);
+}
+
+canvas::Point PointOf(LPARAM lParam) { return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
+
+}  // namespace
+
 LRESULT CALLBACK Host::DialogMessageFilter(int code, WPARAM wParam, LPARAM lParam)
 {
     const auto* msg = reinterpret_cast<const MSG*>(lParam);
     Host* main = g_chordWindow;
     if (code == MSGF_DIALOGBOX && main != nullptr && main->hwnd_ != nullptr && msg->message == WM_KEYDOWN &&
-        msg->wParam >= 'A' && msg->wParam <= 'Z' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 &&
-        (msg->hwnd == main->hwnd_ || IsChild(main->hwnd_, msg->hwnd)) &&
-        main->dialog_.HandleKeyChord(static_cast<uint32_t>(msg->wParam)))
-        return TRUE;  // taken: the dialog manager does nothing more with it
+        GetKeyState(VK_MENU) >= 0 && (msg->hwnd == main->hwnd_ || IsChild(main->hwnd_, msg->hwnd))) {
+        // Before the dialog manager, which would take the arrows and the
+        // letters for moving between controls the window does not have.
+        if (const std::optional<Key> key = KeyOf(msg->wParam, msg->lParam);
+            key && main->dialog_.HandleKey({*key, KeyFlags()}))
+            return TRUE;  // taken: the dialog manager does nothing more with it
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -215,14 +265,27 @@ void Host::DropFiles(HDROP drop)
             files.emplace_back(name);
     }
     DragFinish(drop);
-    dialog_.HandleFiles(Message::DropFiles, files);
+    dialog_.HandleFiles(FilesFrom::Dropped, files);
 }
 
-void Host::EndRightButton(LPARAM lParam)
+void Host::CaptureMouse(bool take)
 {
-    rightHeld_ = false;
-    const canvas::Point point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    dialog_.HandleMouse(Message::RButtonUp, 0, point);
+    if (hwnd_ == nullptr)
+        return;
+    if (take)
+        ::SetCapture(hwnd_);
+    else if (GetCapture() == hwnd_)
+        ReleaseCapture();
+}
+
+std::optional<canvas::Point> Host::PointerInClient() const
+{
+    POINT at{};
+    RECT client{};
+    if (hwnd_ == nullptr || !GetCursorPos(&at) || WindowFromPoint(at) != hwnd_ || !ScreenToClient(hwnd_, &at) ||
+        !GetClientRect(hwnd_, &client) || !PtInRect(&client, at))
+        return std::nullopt;
+    return canvas::Point{at.x, at.y};
 }
 
 // The system's open or save dialog over this window. The raw filter list
@@ -293,8 +356,6 @@ INT_PTR CALLBACK Host::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     }
     return host != nullptr ? host->Handle(message, wParam, lParam) : FALSE;
 }
-
-bool Host::HasPaintHandler() const { return FindEntry(dialog_.GetMessageMap(), Message::Paint, 0) != nullptr; }
 
 void Host::CentreOverOwner()
 {
@@ -383,35 +444,42 @@ INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(wParam));
         return TRUE;
+    case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        // The window has the mouse until the release, so a release outside
-        // it still ends the hold.
-        rightHeld_ = true;
-        SetCapture(hwnd_);
-        dialog_.HandleMouse(Message::RButtonDown, static_cast<uint32_t>(wParam),
-                            {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-        return TRUE;
-    case WM_MOUSEMOVE:
-        if (rightHeld_ && (wParam & MK_RBUTTON) != 0)
-            dialog_.HandleMouse(Message::RButtonDrag, static_cast<uint32_t>(wParam),
-                                {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-        return FALSE;
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONUP:
     case WM_RBUTTONUP:
-        if (rightHeld_) {
-            EndRightButton(lParam);
-            ReleaseCapture();
-        }
+    case WM_MBUTTONUP: {
+        const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+        const MouseButton button = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP   ? MouseButton::Left
+                                   : message == WM_RBUTTONDOWN || message == WM_RBUTTONUP ? MouseButton::Right
+                                                                                           : MouseButton::Middle;
+        // The MK_* flags of wParam are the dialog's own flags.
+        dialog_.HandleMouse({down ? MouseEvent::Kind::Press : MouseEvent::Kind::Release, button, PointOf(lParam),
+                             static_cast<uint32_t>(wParam)});
         return FALSE;  // the default processing runs as well
+    }
+    case WM_MOUSEMOVE:
+        dialog_.HandleMouse({MouseEvent::Kind::Move, MouseButton::None, PointOf(lParam), static_cast<uint32_t>(wParam)});
+        return FALSE;
     case WM_CAPTURECHANGED:
-        // The mouse was taken away while held (another window, a box): the
-        // hold ends there, where the pointer is.
-        if (rightHeld_) {
+        // The mouse was taken away while the dialog had it (another window, a
+        // box): the buttons it had it for are released where the pointer is.
+        if (dialog_.HasCapture()) {
             POINT at{};
             GetCursorPos(&at);
             ScreenToClient(hwnd_, &at);
-            EndRightButton(MAKELPARAM(at.x, at.y));
+            dialog_.HandleCaptureLost({at.x, at.y});
         }
         return FALSE;
+    case WM_MOUSEWHEEL: {
+        // Sent to the focused window, the pointer in screen coordinates.
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ScreenToClient(hwnd_, &at);
+        dialog_.HandleWheel({{at.x, at.y}, GET_WHEEL_DELTA_WPARAM(wParam), GET_KEYSTATE_WPARAM(wParam)});
+        SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 0);
+        return TRUE;
+    }
     case kSmokeStartMessage:
         if (GetHooks().mainWindowReady) {
             auto ready = std::move(GetHooks().mainWindowReady);
@@ -421,14 +489,14 @@ INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     case WM_ERASEBKGND:
-        if (!HasPaintHandler())
+        if (!dialog_.PaintsItself())
             return FALSE;
         // The paint erases its own surface, so the window never flickers grey.
         erasePending_ = true;
         SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 1);
         return TRUE;
     case WM_PAINT:
-        if (!HasPaintHandler())
+        if (!dialog_.PaintsItself())
             return FALSE;
         Paint();
         return TRUE;
@@ -440,13 +508,6 @@ INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_QUERYDRAGICON:
         // One of the messages whose result a dialog procedure returns directly.
         return reinterpret_cast<INT_PTR>(NativeIcon(dialog_.HandleQueryDragIcon()));
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: {
-        const canvas::Point point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        dialog_.HandleMouse(message == WM_LBUTTONDOWN ? Message::LButtonDown : Message::LButtonUp,
-                            static_cast<uint32_t>(wParam), point);
-        return FALSE;  // the default processing runs as well
-    }
     case WM_SETCURSOR:
         if (waitDepth_ > 0) {
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));

@@ -1,8 +1,28 @@
-// The Win32 backend's window: a dialog created from the program's own dialog
-// template resource, dispatching into the platform's message tables. Paints go
-// through a surface of the client area's size that is then copied to the
-// window in one SetDIBitsToDevice, so the window shows exactly the pixels the
-// paint handler drew.
+// The Win32 backend: the viewer's window on Windows (32- and 64-bit, from
+// Windows 7 on, and under Wine). A dialog is created from the program's own
+// dialog template resource and its messages become the dialog's typed events.
+// Paints go through a surface of the client area's size that is then copied
+// to the window in one SetDIBitsToDevice, so the window shows exactly the
+// pixels the paint handler drew.
+//
+// Implements:
+//   [x] dialogs from their template resources, the menu from its resource;
+//       boxes centred over their owner inside the work area
+//   [x] paints with dirty rectangles (WM_PAINT, WM_ERASEBKGND), the icon
+//       while minimised, WM_QUERYDRAGICON
+//   [x] mouse: left, right and middle buttons with Shift and Ctrl
+//       (WM_*BUTTON*, WM_MOUSEMOVE), the mouse kept (SetCapture) and lost
+//       (WM_CAPTURECHANGED); the pointer's place over the client area
+//   [x] wheel (WM_MOUSEWHEEL, sent to the focused window with screen
+//       coordinates), with Shift and Ctrl
+//   [x] keys by their place (the scan code in WM_KEYDOWN), taken from the
+//       dialog manager's own loop through its message filter; Escape and
+//       Enter as IDCANCEL and IDOK
+//   [x] files dropped on the window (WM_DROPFILES)
+//   [x] open and save dialogs (GetOpenFileNameW, GetSaveFileNameW), message
+//       boxes, the clipboard picture (CF_DIB), the wait cursor, the progress
+//       window (progress.cpp), WM_SETTINGCHANGE and WM_DISPLAYCHANGE
+//   [ ] no DPI awareness declared: Windows enlarges the window itself
 #pragma once
 
 #include "canvas/windows_api.h"
@@ -42,9 +62,10 @@ public:
     bool CopyToClipboard(const canvas::Bitmap& picture, int width, int height) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    void CaptureMouse(bool take) override;
+    std::optional<canvas::Point> PointerInClient() const override;
     // In progress.cpp.
-    void BeginProgress(const ProgressText& text) override;
-    bool ReportProgress(uint64_t done, uint64_t total) override;
+    bool ShowProgress(const ProgressText& text, uint64_t done, uint64_t total) override;
     void EndProgress() override;
 
     HWND Window() const { return hwnd_; }
@@ -58,10 +79,8 @@ private:
     static LRESULT CALLBACK DialogMessageFilter(int code, WPARAM wParam, LPARAM lParam);
     bool ChooseFile(bool save, std::u16string_view rawFilter, std::u16string_view defaultExt, FileChoice& choice);
     void DropFiles(HDROP drop);
-    void EndRightButton(LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
-    bool HasPaintHandler() const;
     void CentreOverOwner();
 
     Dialog& dialog_;
@@ -71,11 +90,8 @@ private:
     bool erasePending_ = true;
     bool painting_ = false;
     bool movedWhilePainting_ = false;
-    bool rightHeld_ = false;  // the right button is down and the window has the mouse
     int waitDepth_ = 0;
-    // A long load's progress, from BeginProgress to EndProgress.
-    std::optional<ProgressPacer> pacer_;
-    std::wstring progressCaption_, progressText_, progressCancel_;
+    // A long load's progress window while it is shown.
     HWND progress_ = nullptr;
     bool progressCancelled_ = false;
 };

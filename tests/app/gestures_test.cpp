@@ -28,8 +28,8 @@ const res::MessageBoxText kStoreFull = *res::MessageFor(LoadStatus::StoreFull);
 std::vector<std::u16string> LegendNames(const CLumvexDlg& d)
 {
     std::vector<std::u16string> names;
-    for (int i = 0; i < d.m_graphCount; ++i)
-        names.push_back(d.m_graphs[static_cast<size_t>(i)].name);
+    for (const GraphRecord& graph : d.View().Graphs())
+        names.push_back(graph.name);
     return names;
 }
 
@@ -37,21 +37,6 @@ std::vector<uint8_t> ReadBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The pixels of `client` that differ from the canvas, outside `except`.
-int ChangedOutside(const CLumvexDlg& d, const canvas::Bitmap& client, std::vector<PixelRect> except)
-{
-    int changed = 0;
-    for (int y = 0; y < client.Height(); ++y)
-        for (int x = 0; x < client.Width(); ++x) {
-            const bool excepted = std::any_of(except.begin(), except.end(), [&](const PixelRect& r) {
-                return x >= r.x && x < r.x + r.cx && y >= r.y && y < r.y + r.cy;
-            });
-            if (!excepted && client.PixelAt(x, y) != d.m_canvasBitmap->PixelAt(x, y))
-                ++changed;
-        }
-    return changed;
 }
 
 bool InsideClient(const PixelRect& r, const canvas::Bitmap& client)
@@ -76,14 +61,8 @@ protected:
     }
 
     // The client x whose time (as the cursor reads it) is `seconds`, rounded down.
-    int XAt(int64_t seconds) const { return kPlotLeft + static_cast<int>(seconds / dlg_->m_secondsPerPixel); }
-
-    // The client shows the canvas and nothing over it.
-    bool ShowsCanvasCopy()
-    {
-        return win().Client().Width() == dlg().m_canvasWidth && win().Client().Height() == dlg().m_canvasHeight &&
-               ChangedOutside(dlg(), win().Client(), {}) == 0;
-    }
+    int XAt(int64_t seconds) { return static_cast<int>(map().XAt(seconds)); }
+    const PlotView::CurveCursor& cursor() { return view().Cursor(); }
 };
 
 // ---------------------------------------------------------------------------
@@ -147,7 +126,7 @@ TEST_F(GesturesTest, TheProgramOpensTheFilesOfItsCommandLine)
     std::vector<std::u16string> names;
     env().script = [&](Window& w) {
         auto& d = static_cast<CLumvexDlg&>(w.GetDialog());
-        graphs = d.m_graphCount;
+        graphs = static_cast<int>(d.View().Graphs().size());
         names = LegendNames(d);
         emptyPaints = static_cast<int>(w.Moves().size());
     };
@@ -249,9 +228,9 @@ TEST_F(GesturesTest, CurveCursorReadsEachGraphAtThePointersTime)
     const fs::path pack = Recording("pack.raz", {{0, "52,5"}, {3000, "51,25"}, {6000, "49,8"}});
     Start();
     win().DropFiles({early, late, pack});
-    ASSERT_EQ(dlg().m_graphCount, 3);
-    ASSERT_GT(dlg().m_secondsPerPixel, 0);
-    ASSERT_LT(dlg().m_secondsPerPixel, 60);  // pixels fall well inside the spans between samples
+    ASSERT_EQ(GraphCount(), 3);
+    ASSERT_GT(map().time.secondsPerPixel, 0);
+    ASSERT_LT(map().time.secondsPerPixel, 60);  // pixels fall well inside the spans between samples
 
     struct Case {
         int64_t seconds;  // the pointer is put on the pixel of this time
@@ -267,13 +246,13 @@ TEST_F(GesturesTest, CurveCursorReadsEachGraphAtThePointersTime)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         win().PressRight(XAt(c.seconds), 200);
-        ASSERT_TRUE(dlg().m_curveCursor.shown);
-        const int64_t seconds = dlg().m_plot.SecondsAt(XAt(c.seconds));
-        EXPECT_EQ(dlg().m_curveCursor.line.x, XAt(c.seconds));
-        EXPECT_EQ(dlg().m_curveCursor.time, FormatHoursMinutesSeconds(seconds));
-        EXPECT_EQ(dlg().m_curveCursor.readings, c.readings);
+        ASSERT_TRUE(cursor().shown);
+        const int64_t seconds = map().SecondsAt(XAt(c.seconds));
+        EXPECT_EQ(cursor().line.x, XAt(c.seconds));
+        EXPECT_EQ(cursor().time, FormatHoursMinutesSeconds(seconds));
+        EXPECT_EQ(cursor().readings, c.readings);
         win().ReleaseRight(XAt(c.seconds), 200);
-        EXPECT_FALSE(dlg().m_curveCursor.shown);
+        EXPECT_FALSE(cursor().shown);
     }
 }
 
@@ -284,38 +263,38 @@ TEST_F(GesturesTest, CurveCursorFollowsThePointerAndRepaintsOnlyWhatChanged)
 {
     Start();
     win().DropFiles({SamplesDir() / "li-ion-discharge.raz", SamplesDir() / "li-ion-charge.zar"});
-    ASSERT_TRUE(ShowsCanvasCopy());
-    const canvas::Bitmap canvasBefore = *dlg().m_canvasBitmap;
+    ASSERT_TRUE(ShowsPicture());
+    const canvas::Bitmap picture = Picture(view());
     const canvas::Size client{win().Client().Width(), win().Client().Height()};
 
     win().PressRight(600, 300);
-    auto cursor = dlg().m_curveCursor;
-    EXPECT_EQ(cursor.line, (PixelRect{600, kPlotTop, 1, dlg().m_plotHeight + 1}));
+    const auto held = cursor();
+    EXPECT_EQ(held.line, (PixelRect{600, kPlotTop, 1, map().value.plotHeight + 1}));
     // The line: every pixel of its column across the plot, black.
     int black = 0;
-    for (int y = kPlotTop; y <= kPlotTop + dlg().m_plotHeight; ++y)
+    for (int y = kPlotTop; y <= kPlotTop + map().value.plotHeight; ++y)
         black += win().Client().PixelAt(600, y) == canvas::kBlack;
-    EXPECT_EQ(black, dlg().m_plotHeight + 1);
+    EXPECT_EQ(black, map().value.plotHeight + 1);
     // The box: right of the pointer and above it, its border black, each
     // graph's sample in its slot colour, nothing drawn elsewhere.
-    EXPECT_EQ(cursor.box.x, 608);
-    EXPECT_EQ(cursor.box.y + cursor.box.cy, 292);
-    EXPECT_EQ(win().Client().PixelAt(cursor.box.x, cursor.box.y), canvas::kBlack);
+    EXPECT_EQ(held.box.x, 608);
+    EXPECT_EQ(held.box.y + held.box.cy, 292);
+    EXPECT_EQ(win().Client().PixelAt(held.box.x, held.box.y), canvas::kBlack);
     for (size_t slot = 0; slot < 2; ++slot) {
-        const int y = cursor.box.y + 3 + 16 * static_cast<int>(slot + 1) + 8;
-        EXPECT_EQ(win().Client().PixelAt(cursor.box.x + 6, y), kSlotColors[slot]) << slot;
+        const int y = held.box.y + 3 + 16 * static_cast<int>(slot + 1) + 8;
+        EXPECT_EQ(win().Client().PixelAt(held.box.x + 6, y), kSlotColors[slot]) << slot;
     }
-    EXPECT_EQ(ChangedOutside(dlg(), win().Client(), {cursor.line, cursor.box}), 0);
+    EXPECT_EQ(ChangedOutside(picture, win().Client(), {held.line, held.box}), 0);
 
     const int paints = win().PaintCount();
     win().DragRight(612, 310);
     EXPECT_EQ(win().PaintCount(), paints + 1);
     const PixelRect painted = win().PaintRects().back();
-    const auto moved = dlg().m_curveCursor;
+    const auto moved = cursor();
     EXPECT_EQ(moved.line.x, 612);
-    EXPECT_EQ(painted, platform::Union(platform::Union(cursor.line, cursor.box), platform::Union(moved.line, moved.box)));
+    EXPECT_EQ(painted, platform::Union(platform::Union(held.line, held.box), platform::Union(moved.line, moved.box)));
     EXPECT_LT(int64_t{painted.cx} * painted.cy, int64_t{client.cx} * client.cy / 4);
-    EXPECT_EQ(ChangedOutside(dlg(), win().Client(), {moved.line, moved.box}), 0);
+    EXPECT_EQ(ChangedOutside(picture, win().Client(), {moved.line, moved.box}), 0);
 
     // A move to the same place paints nothing.
     win().DragRight(612, 310);
@@ -324,9 +303,9 @@ TEST_F(GesturesTest, CurveCursorFollowsThePointerAndRepaintsOnlyWhatChanged)
     // Released outside the window (the window had the mouse): gone.
     win().DragRight(-300, 5000);
     win().ReleaseRight(-300, 5000);
-    EXPECT_FALSE(dlg().m_curveCursor.shown);
-    EXPECT_TRUE(ShowsCanvasCopy());
-    EXPECT_TRUE(*dlg().m_canvasBitmap == canvasBefore);
+    EXPECT_FALSE(cursor().shown);
+    EXPECT_TRUE(ShowsPicture());
+    EXPECT_TRUE(Picture(view()) == picture);
 }
 
 TEST_F(GesturesTest, CurveCursorBoxStaysInsideTheClientArea)
@@ -335,9 +314,9 @@ TEST_F(GesturesTest, CurveCursorBoxStaysInsideTheClientArea)
     win().DropFiles({SamplesDir() / "li-ion-discharge.raz", SamplesDir() / "li-ion-charge.zar",
                      SamplesDir() / "nimh-cell.raz", SamplesDir() / "lead-acid-12v.raz",
                      SamplesDir() / "pack-48v.zar"});
-    ASSERT_EQ(dlg().m_graphCount, 5);
+    ASSERT_EQ(GraphCount(), 5);
     const int w = win().Client().Width(), h = win().Client().Height();
-    const int right = kPlotLeft + dlg().m_plotWidth;
+    const int right = kPlotLeft + view().Geometry().plotWidth;
     struct Case {
         const char* what;
         canvas::Point pointer;
@@ -355,15 +334,15 @@ TEST_F(GesturesTest, CurveCursorBoxStaysInsideTheClientArea)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         win().DragRight(c.pointer.x, c.pointer.y);
-        const auto& cursor = dlg().m_curveCursor;
-        EXPECT_EQ(cursor.line.x, c.lineX);
-        EXPECT_TRUE(InsideClient(cursor.box, win().Client()))
-            << cursor.box.x << "," << cursor.box.y << " " << cursor.box.cx << "x" << cursor.box.cy;
-        EXPECT_EQ(cursor.readings.size(), 5u);
-        EXPECT_EQ(ChangedOutside(dlg(), win().Client(), {cursor.line, cursor.box}), 0);
+        const auto& held = cursor();
+        EXPECT_EQ(held.line.x, c.lineX);
+        EXPECT_TRUE(InsideClient(held.box, win().Client()))
+            << held.box.x << "," << held.box.y << " " << held.box.cx << "x" << held.box.cy;
+        EXPECT_EQ(held.readings.size(), 5u);
+        EXPECT_EQ(ChangedOutside(Picture(view()), win().Client(), {held.line, held.box}), 0);
     }
     win().ReleaseRight(0, 0);
-    EXPECT_TRUE(ShowsCanvasCopy());
+    EXPECT_TRUE(ShowsPicture());
 }
 
 TEST_F(GesturesTest, CurveCursorNeedsAGraph)
@@ -374,7 +353,7 @@ TEST_F(GesturesTest, CurveCursorNeedsAGraph)
     win().PressRight(300, 30);
     win().DragRight(310, 30);
     win().ReleaseRight(310, 30);
-    EXPECT_FALSE(dlg().m_curveCursor.shown);
+    EXPECT_FALSE(cursor().shown);
     EXPECT_EQ(win().PaintCount(), paints);
     EXPECT_TRUE(win().Client() == empty);
 }
@@ -386,14 +365,14 @@ TEST_F(GesturesTest, CurveCursorFollowsTheGraphsOnShow)
     Start();
     win().DropFiles({SamplesDir() / "li-ion-discharge.raz"});
     win().PressRight(500, 300);
-    ASSERT_EQ(dlg().m_curveCursor.readings.size(), 1u);
+    ASSERT_EQ(cursor().readings.size(), 1u);
     win().DropFiles({SamplesDir() / "li-ion-charge.zar"});
-    EXPECT_EQ(dlg().m_curveCursor.readings.size(), 2u);
-    EXPECT_EQ(ChangedOutside(dlg(), win().Client(), {dlg().m_curveCursor.line, dlg().m_curveCursor.box}), 0);
+    EXPECT_EQ(cursor().readings.size(), 2u);
+    EXPECT_EQ(ChangedOutside(Picture(view()), win().Client(), {cursor().line, cursor().box}), 0);
     win().Command(ID_DELETE_ALL);
-    EXPECT_FALSE(dlg().m_curveCursor.shown);
+    EXPECT_FALSE(cursor().shown);
     win().ReleaseRight(500, 300);
-    EXPECT_EQ(dlg().m_graphCount, 0);
+    EXPECT_EQ(GraphCount(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -490,7 +469,7 @@ TEST_F(GesturesTest, SaveWritesOnlyRegularFiles)
     };
     StartWith({(SamplesDir() / "nimh-cell.raz").native()});
     std::vector<uint8_t> picture;
-    ASSERT_TRUE(canvas::EncodePng(*dlg().m_canvasBitmap, picture, dlg().m_canvasWidth, dlg().m_canvasHeight));
+    ASSERT_TRUE(canvas::EncodePng(Picture(view()), picture, view().Geometry().canvasWidth, view().CanvasHeight()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         env().messageBoxes.clear();
@@ -520,10 +499,10 @@ TEST_F(GesturesTest, CopyPutsThePictureOnTheClipboard)
     win().KeyChord('C');
     ASSERT_TRUE(env().clipboard.has_value());
     const canvas::Bitmap& copied = *env().clipboard;
-    ASSERT_EQ(copied.Width(), dlg().m_canvasWidth);
-    ASSERT_EQ(copied.Height(), dlg().m_canvasHeight);
-    canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_canvasHeight);
-    canvas::Painter(expected).BitBlt(0, 0, expected.Width(), expected.Height(), *dlg().m_canvasBitmap, 0, 0);
+    ASSERT_EQ(copied.Width(), view().Geometry().canvasWidth);
+    ASSERT_EQ(copied.Height(), view().CanvasHeight());
+    canvas::Bitmap expected(view().Geometry().canvasWidth, view().CanvasHeight());
+    canvas::Painter(expected).BitBlt(0, 0, expected.Width(), expected.Height(), Picture(view()), 0, 0);
     EXPECT_TRUE(copied == expected);
     EXPECT_TRUE(env().messageBoxes.empty());
 

@@ -1,19 +1,20 @@
-// The menu, the About box and the message texts as data, and the main window's command table.
+// The menu, the About box and the message texts as data, and the main window's commands.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
+#include "app/lumvex_app.h"
 #include "app/lumvex_dlg.h"
+#include "platform/headless/headless.h"
 #include "res/dialogs.h"
 #include "res/menu.h"
 #include "res/messages.h"
 
 namespace lumvex {
 namespace {
-
-using platform::Message;
 
 void CollectCommands(std::span<const platform::MenuItem> items, std::vector<uint32_t>& out)
 {
@@ -62,41 +63,42 @@ TEST(MainMenu, ItemsTextsAndIdsAreExact)
     EXPECT_EQ(bar[2].Submenu()[0].text[0], u'\u2116');
 }
 
-TEST(MainMenu, EveryMenuIdHasExactlyOneHandlerAndEveryHandlerAMenuId)
+// Every command of the menu is the main window's, and no other id is: each
+// menu command, given to the window, is taken, and the ids around them are
+// not. Escape (IDCANCEL) is the window's own; Enter (IDOK) its base's.
+TEST(MainMenu, TheWindowTakesEveryMenuCommandAndNoOther)
 {
     std::vector<uint32_t> menuIds;
     CollectCommands(res::kMainMenu.Items(), menuIds);
     const std::set<uint32_t> menuSet(menuIds.begin(), menuIds.end());
     ASSERT_EQ(menuSet.size(), menuIds.size()) << "a command id appears twice in the menu";
 
-    const platform::MessageMap* map = CLumvexDlg::StaticMessageMap();
-    std::map<uint32_t, int> handlers;
-    for (const auto& e : map->entries)
-        if (e.message == Message::Command)
-            ++handlers[e.id];
-    for (uint32_t id : menuIds) {
-        EXPECT_EQ(handlers[id], 1) << "menu id " << id;
-        // And the lookup reaches it, not a base entry.
-        const auto* found = platform::FindEntry(map, Message::Command, id);
-        ASSERT_NE(found, nullptr);
-        EXPECT_NE(found->onVoid, nullptr);
+    platform::headless::Environment::Get().Reset();
+    CLumvexApp app;
+    auto dlg = std::make_unique<CLumvexDlg>();
+    app.m_pMainWnd = dlg.get();
+    {
+        platform::headless::Session session(*dlg);
+        for (const uint32_t id : menuIds)
+            EXPECT_TRUE(session.window().Command(id)) << "menu id " << id;
+        for (uint32_t id = 32700; id < 32800; ++id) {
+            if (!menuSet.count(id)) {
+                EXPECT_FALSE(session.window().Command(id)) << "id " << id << " is no menu item's";
+            }
+        }
+        EXPECT_FALSE(session.window().Ended());
+        EXPECT_TRUE(session.window().Command(IDCANCEL));
+        EXPECT_TRUE(session.window().Ended());
     }
-    for (const auto& [id, count] : handlers) {
-        if (id == IDCANCEL)
-            continue;  // Escape and the close box, not a menu item
-        EXPECT_TRUE(menuSet.count(id)) << "handler for id " << id << " without a menu item";
+    {
+        dlg = std::make_unique<CLumvexDlg>();
+        app.m_pMainWnd = dlg.get();
+        platform::headless::Session session(*dlg);
+        EXPECT_TRUE(session.window().Command(IDOK));
+        EXPECT_EQ(session.window().Result(), platform::kIdOk);
     }
-    // The window's own IDCANCEL entry; IDOK comes from the base.
-    EXPECT_EQ(handlers[IDCANCEL], 1);
-    EXPECT_EQ(handlers.count(IDOK), 0u);
-    EXPECT_NE(platform::FindEntry(map, Message::Command, IDOK), nullptr);
-    // Paint, the drag icon and both mouse buttons are the window's own.
-    for (Message m : {Message::Paint, Message::QueryDragIcon, Message::LButtonDown, Message::LButtonUp}) {
-        int n = 0;
-        for (const auto& e : map->entries)
-            n += e.message == m;
-        EXPECT_EQ(n, 1);
-    }
+    app.m_pMainWnd = nullptr;
+    platform::headless::Environment::Get().Reset();
 }
 
 TEST(AboutBox, TemplateIsExact)

@@ -442,7 +442,7 @@ TEST(QtSmoke, CommandLineDropCursorCopyAndSave)
         auto& dlg = *static_cast<CLumvexDlg*>(app.m_pMainWnd);
         QWidget* client = top->findChild<QWidget*>(platform::qt::kClientName);
         ASSERT_NE(client, nullptr);
-        EXPECT_EQ(dlg.m_graphCount, 1);
+        EXPECT_EQ(dlg.View().Graphs().size(), 1u);
 
         // As a file manager offers them: file URLs of the names' bytes.
         QByteArray list;
@@ -456,9 +456,9 @@ TEST(QtSmoke, CommandLineDropCursorCopyAndSave)
         QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(top, &drop);
         Settle();
-        ASSERT_EQ(dlg.m_graphCount, 3);
-        EXPECT_EQ(dlg.m_graphs[1].name, u"pack-48v.zar");
-        EXPECT_EQ(dlg.m_graphs[2].name, u"\uFFFD.raz");
+        ASSERT_EQ(dlg.View().Graphs().size(), 3u);
+        EXPECT_EQ(dlg.View().Graphs()[1].name, u"pack-48v.zar");
+        EXPECT_EQ(dlg.View().Graphs()[2].name, u"\uFFFD.raz");
         const QImage plot = client->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
         // Right button held: something drawn; released outside: all gone.
@@ -471,7 +471,7 @@ TEST(QtSmoke, CommandLineDropCursorCopyAndSave)
         Settle();
         std::string first;
         EXPECT_GT(Differences(client->grab().toImage().convertToFormat(QImage::Format_RGB32), plot, first), 100);
-        EXPECT_EQ(dlg.m_curveCursor.line.x, 640);
+        EXPECT_EQ(dlg.View().Cursor().line.x, 640);
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-30, -30), client->mapToGlobal(QPointF(-30, -30)),
                             Qt::RightButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(client, &release);
@@ -490,7 +490,10 @@ TEST(QtSmoke, CommandLineDropCursorCopyAndSave)
         QTest::keyClick(top, Qt::Key_S, Qt::ControlModifier);
         Settle();
         std::vector<uint8_t> expected;
-        ASSERT_TRUE(canvas::EncodePng(*dlg.m_canvasBitmap, expected, dlg.m_canvasWidth, dlg.m_canvasHeight));
+        const PlotGeometry& g = dlg.View().Geometry();
+        canvas::Bitmap picture(g.canvasWidth, g.MaxCanvasHeight());
+        dlg.View().Render(picture);
+        ASSERT_TRUE(canvas::EncodePng(picture, expected, g.canvasWidth, dlg.View().CanvasHeight()));
         std::ifstream in(saved, std::ios::binary);
         const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         EXPECT_TRUE(written == expected) << written.size() << " bytes written";

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,20 @@ QWidget* MainWindow()
 
 QWidget* Client(QWidget* top) { return top->findChild<QWidget*>(platform::qt::kClientName); }
 
+// The viewer's state, as its plot view and the window layer tell it.
+int CanvasWidth(const CLumvexDlg& dlg) { return dlg.View().Geometry().canvasWidth; }
+int CanvasHeight(const CLumvexDlg& dlg) { return dlg.View().CanvasHeight(); }
+int GraphCount(const CLumvexDlg& dlg) { return static_cast<int>(dlg.View().Graphs().size()); }
+int Metric(platform::Metric m) { return platform::GetSystemMetrics(m); }
+// The picture on show, as the view renders it: what the canvas holds.
+canvas::Bitmap Picture(const CLumvexDlg& dlg)
+{
+    const PlotGeometry& g = dlg.View().Geometry();
+    canvas::Bitmap b(g.canvasWidth, std::max(g.MaxCanvasHeight(), kEmptyCanvasHeight));
+    dlg.View().Render(b);
+    return b;
+}
+
 // The client area's top-left on the screen, in screen pixels.
 QPoint ClientCorner(QWidget* top)
 {
@@ -154,14 +169,15 @@ bool ScreenShowsCanvas(const CLumvexDlg& dlg, QWidget* top, const QImage& screen
 {
     const int scale = static_cast<int>(std::lround(top->devicePixelRatioF()));
     const QPoint corner = ClientCorner(top);
-    for (int y = 0; y < dlg.m_canvasHeight * scale; ++y) {
-        for (int x = 0; x < dlg.m_canvasWidth * scale; ++x) {
+    const canvas::Bitmap picture = Picture(dlg);
+    for (int y = 0; y < CanvasHeight(dlg) * scale; ++y) {
+        for (int x = 0; x < CanvasWidth(dlg) * scale; ++x) {
             const QPoint p = corner + QPoint(x, y);
             if (!screen.rect().contains(p)) {
                 why = "client pixel " + std::to_string(x) + "," + std::to_string(y) + " is off the screen";
                 return false;
             }
-            const uint32_t want = dlg.m_canvasBitmap->PixelAt(x / scale, y / scale) & 0xFFFFFFu;
+            const uint32_t want = picture.PixelAt(x / scale, y / scale) & 0xFFFFFFu;
             const uint32_t got = screen.pixel(p) & 0xFFFFFFu;
             if (want != got) {
                 char text[120];
@@ -288,8 +304,8 @@ bool Settled(const CLumvexDlg& dlg, QWidget* top)
     const double scale = top->devicePixelRatioF();
     const long slack = std::lround(scale) - 1;
     const Rect c = ClientOnScreen(top->winId());
-    return std::abs(c.w - std::lround(dlg.m_canvasWidth * scale)) <= slack &&
-           std::abs(c.h - std::lround((dlg.m_menuHeight + dlg.m_canvasHeight) * scale)) <= slack && AtTopCentre(top);
+    return std::abs(c.w - std::lround(CanvasWidth(dlg) * scale)) <= slack &&
+           std::abs(c.h - std::lround((Metric(platform::Metric::MenuHeight) + CanvasHeight(dlg)) * scale)) <= slack && AtTopCentre(top);
 }
 
 TEST(RealDesktop, TheTallestPlotFitsTheScreenFrameIncluded)
@@ -300,9 +316,9 @@ TEST(RealDesktop, TheTallestPlotFitsTheScreenFrameIncluded)
         // plot it allows makes the whole window exactly as tall as the screen.
         const Rect frame = FrameOnScreen(top->winId());
         const Rect client = ClientOnScreen(top->winId());
-        EXPECT_EQ(2 * dlg.m_frameHeight + dlg.m_captionHeight, frame.h - client.h);
-        EXPECT_GE(2 * dlg.m_frameWidth, frame.w - client.w);
-        EXPECT_EQ(dlg.m_maxPlotHeight + kCanvasMarginHeight + dlg.m_menuHeight + frame.h - client.h, screen.h);
+        EXPECT_EQ(2 * Metric(platform::Metric::DialogFrameHeight) + Metric(platform::Metric::CaptionHeight), frame.h - client.h);
+        EXPECT_GE(2 * Metric(platform::Metric::DialogFrameWidth), frame.w - client.w);
+        EXPECT_EQ(dlg.View().Geometry().maxPlotHeight + kCanvasMarginHeight + Metric(platform::Metric::MenuHeight) + frame.h - client.h, screen.h);
 
         struct Case {
             const char* what;
@@ -319,7 +335,7 @@ TEST(RealDesktop, TheTallestPlotFitsTheScreenFrameIncluded)
             SCOPED_TRACE(c.what);
             top->findChild<QAction*>(QStringLiteral("command-%1").arg(ID_DELETE_ALL))->trigger();
             AddGraph(top, c.file);
-            ASSERT_EQ(dlg.m_graphCount, 1);
+            ASSERT_EQ(GraphCount(dlg), 1);
             EXPECT_TRUE(WaitFor([&] { return Settled(dlg, top); })) << ClientOnScreen(top->winId());
             const Rect f = FrameOnScreen(top->winId());
             EXPECT_GE(f.x, 0) << f;
@@ -330,7 +346,7 @@ TEST(RealDesktop, TheTallestPlotFitsTheScreenFrameIncluded)
             std::string why;
             EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
         }
-        EXPECT_GT(dlg.m_plotHeight, screen.h * 9 / 10);
+        EXPECT_GT(dlg.View().Mapping().value.plotHeight, screen.h * 9 / 10);
         Screenshot("openbox-100-tallest-plot");
     });
 }
@@ -417,14 +433,14 @@ TEST(RealDesktop, TheSecondPressOfADoubleClickShowsNoReadout)
         XDo("mousemove " + where + " click 1 mousedown 1");
         ASSERT_TRUE(WaitFor([&] { return doubleClicks == 1; })) << presses << " presses, no double click";
         Pump(300);
-        EXPECT_EQ(dlg.m_cursorShown, 0);
+        EXPECT_FALSE(dlg.View().ReadoutShown());
         EXPECT_TRUE(ScreenShowsCanvas(dlg, top, Screenshot(), why)) << why;
         XDo("mouseup 1");
 
         // A single press, well after, shows it.
         Pump(1000);
         XDo("mousedown 1");
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_cursorShown == 1; }));
+        EXPECT_TRUE(WaitFor([&] { return dlg.View().ReadoutShown(); }));
         EXPECT_TRUE(WaitFor([&] { return !ScreenShowsCanvas(dlg, top, Screenshot(), why); }))
             << "the readout of a single press never showed";
         XDo("mouseup 1");
@@ -471,7 +487,7 @@ TEST(RealDesktop, TheFileDialogKeepsNothingOnDisk)
         top->findChild<QAction*>(QStringLiteral("command-%1").arg(ID_ADD_GRAPH))->trigger();
         EXPECT_TRUE(user.Seen()) << "no file dialog opened";
         EXPECT_TRUE(closed) << "Escape did not cancel the file dialog";
-        EXPECT_EQ(dlg.m_graphCount, 0);
+        EXPECT_EQ(GraphCount(dlg), 0);
         Pump(500);
         EXPECT_EQ(FilesUnder(home), "");
         EXPECT_EQ(FilesUnder(config), "");
@@ -505,8 +521,8 @@ TEST(RealDesktop, CommandLineCurveCursorCopyAndSave)
     fs::remove(saved);
     RunViewer(
         [&](CLumvexDlg& dlg, QWidget* top) {
-            ASSERT_TRUE(WaitFor([&] { return dlg.m_graphCount == 1 && Settled(dlg, top); }))
-                << dlg.m_graphCount << " graphs";
+            ASSERT_TRUE(WaitFor([&] { return GraphCount(dlg) == 1 && Settled(dlg, top); }))
+                << GraphCount(dlg) << " graphs";
             std::string why;
             ASSERT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
             const std::string id = std::to_string(top->winId());
@@ -519,17 +535,17 @@ TEST(RealDesktop, CommandLineCurveCursorCopyAndSave)
                 return std::to_string(corner.x() + x) + " " + std::to_string(corner.y() + y);
             };
             XDo("mousemove --sync " + at(400, 300) + " mousedown 3");
-            EXPECT_TRUE(WaitFor([&] { return dlg.m_curveCursor.shown; })) << "no curve cursor";
+            EXPECT_TRUE(WaitFor([&] { return dlg.View().Cursor().shown; })) << "no curve cursor";
             XDo("mousemove --sync " + at(700, 320));
-            EXPECT_TRUE(WaitFor([&] { return dlg.m_curveCursor.line.x == 700; })) << dlg.m_curveCursor.line.x;
+            EXPECT_TRUE(WaitFor([&] { return dlg.View().Cursor().line.x == 700; })) << dlg.View().Cursor().line.x;
             EXPECT_FALSE(ScreenShowsCanvas(dlg, top, Screenshot("openbox-100-curve-cursor"), why))
                 << "the cursor is not on the screen";
-            XDo("mousemove --sync " + at(400, dlg.m_canvasHeight + 40) + " mouseup 3");
-            EXPECT_TRUE(WaitFor([&] { return !dlg.m_curveCursor.shown; })) << "the release did not end it";
+            XDo("mousemove --sync " + at(400, CanvasHeight(dlg) + 40) + " mouseup 3");
+            EXPECT_TRUE(WaitFor([&] { return !dlg.View().Cursor().shown; })) << "the release did not end it";
             EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
 
             std::vector<uint8_t> png;
-            ASSERT_TRUE(canvas::EncodePng(*dlg.m_canvasBitmap, png, dlg.m_canvasWidth, dlg.m_canvasHeight));
+            ASSERT_TRUE(canvas::EncodePng(Picture(dlg), png, CanvasWidth(dlg), CanvasHeight(dlg)));
             const QImage expected = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
             ASSERT_FALSE(expected.isNull());
 
@@ -572,12 +588,12 @@ TEST(ScaledDesktop, TheWindowIsLaidOutAsAt100PercentAndTheCanvasEnlarged)
         // logical one, which is laid out as at 100 %.
         ASSERT_TRUE(WaitFor([&] { return Settled(dlg, top); }))
             << ClientOnScreen(top->winId()) << " logical " << top->width() << "x" << top->height() << " canvas "
-            << dlg.m_canvasWidth << "x" << dlg.m_canvasHeight << " frame " << dlg.m_frameWidth << " "
-            << dlg.m_frameHeight << " " << dlg.m_captionHeight << " at " << FrameOnScreen(top->winId());
-        EXPECT_EQ(Client(top)->size(), QSize(dlg.m_canvasWidth, dlg.m_canvasHeight));
+            << CanvasWidth(dlg) << "x" << CanvasHeight(dlg) << " frame " << Metric(platform::Metric::DialogFrameWidth) << " "
+            << Metric(platform::Metric::DialogFrameHeight) << " " << Metric(platform::Metric::CaptionHeight) << " at " << FrameOnScreen(top->winId());
+        EXPECT_EQ(Client(top)->size(), QSize(CanvasWidth(dlg), CanvasHeight(dlg)));
         const int slack = whole ? 0 : 1;
-        EXPECT_NEAR(top->width(), dlg.m_canvasWidth, slack);
-        EXPECT_NEAR(top->height(), dlg.m_menuHeight + dlg.m_canvasHeight, slack);
+        EXPECT_NEAR(top->width(), CanvasWidth(dlg), slack);
+        EXPECT_NEAR(top->height(), Metric(platform::Metric::MenuHeight) + CanvasHeight(dlg), slack);
         const Rect screen = ScreenSize();
         const Rect f = FrameOnScreen(top->winId());
         EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.Right() <= screen.w && f.Bottom() <= screen.h) << f;
@@ -590,15 +606,16 @@ TEST(ScaledDesktop, TheWindowIsLaidOutAsAt100PercentAndTheCanvasEnlarged)
             // A fractional scale: blocks of uneven size, but no colour the
             // canvas does not have (no smoothing).
             std::set<uint32_t> canvasColours;
-            for (int y = 0; y < dlg.m_canvasHeight; ++y)
-                for (int x = 0; x < dlg.m_canvasWidth; ++x)
-                    canvasColours.insert(dlg.m_canvasBitmap->PixelAt(x, y) & 0xFFFFFFu);
+            const canvas::Bitmap picture = Picture(dlg);
+            for (int y = 0; y < CanvasHeight(dlg); ++y)
+                for (int x = 0; x < CanvasWidth(dlg); ++x)
+                    canvasColours.insert(picture.PixelAt(x, y) & 0xFFFFFFu);
             Pump(500);
             const QImage shot = Screenshot();
             const QPoint corner = ClientCorner(top);
             int stray = 0;
-            for (int y = 2; y < std::lround(dlg.m_canvasHeight * scale) - 2; ++y)
-                for (int x = 2; x < std::lround(dlg.m_canvasWidth * scale) - 2; ++x)
+            for (int y = 2; y < std::lround(CanvasHeight(dlg) * scale) - 2; ++y)
+                for (int x = 2; x < std::lround(CanvasWidth(dlg) * scale) - 2; ++x)
                     stray += canvasColours.count(shot.pixel(corner + QPoint(x, y)) & 0xFFFFFFu) == 0;
             EXPECT_EQ(stray, 0) << "screen pixels in colours the canvas does not have";
         }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,9 @@ protected:
     }
 
     CLumvexDlg& dlg() { return *dlg_; }
+    const PlotView& view() { return dlg_->View(); }
+    const PlotMapping& map() { return dlg_->View().Mapping(); }
+    int GraphCount() { return static_cast<int>(view().Graphs().size()); }
     Window& win() { return session_->window(); }
     Environment& env() { return Environment::Get(); }
     fs::path Dir() const { return dir_; }
@@ -67,6 +71,34 @@ protected:
         else
             env().fileAnswers.push_back(std::nullopt);
         win().Command(ID_ADD_GRAPH);
+    }
+
+    // The picture the view on show renders, as the window's canvas holds it.
+    static canvas::Bitmap Picture(const PlotView& v)
+    {
+        canvas::Bitmap b(v.Geometry().canvasWidth, std::max(v.Geometry().MaxCanvasHeight(), kEmptyCanvasHeight));
+        v.Render(b);
+        return b;
+    }
+    // The pixels of `client` that differ from `picture`, outside `except`.
+    static int ChangedOutside(const canvas::Bitmap& picture, const canvas::Bitmap& client,
+                              const std::vector<canvas::Rect>& except = {})
+    {
+        int changed = 0;
+        for (int y = 0; y < client.Height(); ++y)
+            for (int x = 0; x < client.Width(); ++x) {
+                const bool excepted = std::any_of(except.begin(), except.end(),
+                                                  [&](const canvas::Rect& r) { return r.Contains({x, y}); });
+                if (!excepted && client.PixelAt(x, y) != picture.PixelAt(x, y))
+                    ++changed;
+            }
+        return changed;
+    }
+    // The client shows the view's picture, its size, and nothing over it.
+    bool ShowsPicture()
+    {
+        return win().Client().Width() == view().Geometry().canvasWidth &&
+               win().Client().Height() == view().CanvasHeight() && ChangedOutside(Picture(view()), win().Client()) == 0;
     }
 
     CLumvexApp app_;  // owns the About box and the file dialog, as in the program

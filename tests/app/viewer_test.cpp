@@ -47,22 +47,10 @@ canvas::Bitmap WithReadout(canvas::Bitmap under, canvas::Point timeAt, std::u16s
     return under;
 }
 
-// True when the client shows the canvas's top-left client-sized part.
-bool ShowsCanvas(const CLumvexDlg& d, const canvas::Bitmap& client)
-{
-    if (client.Width() != d.m_canvasWidth || client.Height() != d.m_canvasHeight)
-        return false;
-    for (int y = 0; y < client.Height(); ++y)
-        for (int x = 0; x < client.Width(); ++x)
-            if (client.PixelAt(x, y) != d.m_canvasBitmap->PixelAt(x, y))
-                return false;
-    return true;
-}
-
 // Centre of legend row `row` (0-based) in client pixels.
 canvas::Point LegendLine(const CLumvexDlg& d, int row)
 {
-    return {kPlotLeft + d.m_plotWidth - 165, kPlotTop + 20 * row + 11};
+    return {kPlotLeft + d.View().Geometry().plotWidth - 165, kPlotTop + 20 * row + 11};
 }
 
 const std::vector<std::string> kThreeSamples = {"li-ion-discharge.raz", "lead-acid-12v.raz", "nimh-cell.raz"};
@@ -70,13 +58,12 @@ const std::vector<std::string> kThreeSamples = {"li-ion-discharge.raz", "lead-ac
 TEST_F(ViewerTest, StartsEmptyAtTopCentre)
 {
     Start();
-    EXPECT_EQ(dlg().m_plotWidth, 1800);
-    EXPECT_EQ(dlg().m_canvasWidth, 1914);
-    EXPECT_EQ(dlg().m_maxPlotHeight, 1080 - 30 - 19);
-    EXPECT_EQ(dlg().m_canvasBitmap->Width(), 1914);
-    EXPECT_EQ(dlg().m_canvasBitmap->Height(), 1080 - 19);
-    EXPECT_EQ(dlg().m_lineWidth, 2);
-    EXPECT_EQ(dlg().m_valueResolution, 10);
+    EXPECT_EQ(view().Geometry().plotWidth, 1800);
+    EXPECT_EQ(view().Geometry().canvasWidth, 1914);
+    EXPECT_EQ(view().Geometry().maxPlotHeight, 1080 - 30 - 19);
+    EXPECT_EQ(view().Geometry().MaxCanvasHeight(), 1080 - 19);
+    EXPECT_EQ(view().LineWidth(), 2);
+    EXPECT_EQ(map().unit, 10);
     // Frame and caption are the window manager's: the outer size is menu + client.
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{3, 0, 1914, 69}));
     EXPECT_EQ(win().Client().Width(), 1914);
@@ -97,8 +84,8 @@ TEST_F(ViewerTest, GeometryFollowsTheScreenWidth)
         SCOPED_TRACE(c.screen);
         Environment::Get().metrics[platform::Metric::ScreenWidth] = c.screen;
         Start();
-        EXPECT_EQ(dlg().m_plotWidth, c.plot);
-        EXPECT_EQ(dlg().m_canvasWidth, c.plot + kCanvasMarginWidth);
+        EXPECT_EQ(view().Geometry().plotWidth, c.plot);
+        EXPECT_EQ(view().Geometry().canvasWidth, c.plot + kCanvasMarginWidth);
         EXPECT_EQ(win().Frame().x, c.x);
         EXPECT_EQ(win().Client().Width(), c.plot + kCanvasMarginWidth);
         session_.reset();
@@ -116,7 +103,7 @@ TEST_F(ViewerTest, WindowsMetricsSizeTheOuterWindow)
     m[platform::Metric::ScreenWidth] = 1366;
     m[platform::Metric::FullScreenHeight] = 1017;
     Start();
-    EXPECT_EQ(dlg().m_maxPlotHeight, 1017 - 6 - 30 - 19);
+    EXPECT_EQ(view().Geometry().maxPlotHeight, 1017 - 6 - 30 - 19);
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{23, 0, 1320, 50 + 22 + 19 + 6}));
     EXPECT_EQ(win().Client().Width(), 1314);
     EXPECT_EQ(win().Client().Height(), 50);
@@ -136,7 +123,7 @@ TEST_F(ViewerTest, AFrameThatBecomesKnownRefitsTheWholeWindowToTheScreen)
     WriteTallRecording(Dir() / "tall.raz");
     Start();
     AddGraph(Dir() / "tall.raz");
-    const int32_t heightBefore = dlg().m_plotHeight;
+    const int32_t heightBefore = map().value.plotHeight;
     ASSERT_GT(heightBefore, 900);
     const platform::FrameMetrics frame = platform::FrameMetricsFromExtents({1, 20, 1, 5});
     auto& m = env().metrics;
@@ -145,22 +132,22 @@ TEST_F(ViewerTest, AFrameThatBecomesKnownRefitsTheWholeWindowToTheScreen)
     m[platform::Metric::CaptionHeight] = frame.captionHeight;
     m[platform::Metric::FullScreenHeight] = 1080 - frame.captionHeight;
     win().SettingChange();
-    EXPECT_EQ(dlg().m_maxPlotHeight, 1080 - 25 - 30 - 19);
-    EXPECT_LE(dlg().m_plotHeight, dlg().m_maxPlotHeight);
-    EXPECT_LT(dlg().m_plotHeight, heightBefore);
+    EXPECT_EQ(view().Geometry().maxPlotHeight, 1080 - 25 - 30 - 19);
+    EXPECT_LE(map().value.plotHeight, view().Geometry().maxPlotHeight);
+    EXPECT_LT(map().value.plotHeight, heightBefore);
     // The whole window, frame and caption included, lies inside the screen.
     const auto f = win().Frame();
     EXPECT_EQ(f.y, 0);
     EXPECT_LE(f.y + f.height, 1080);
-    EXPECT_EQ(f.height, dlg().m_canvasHeight + 19 + 25);
+    EXPECT_EQ(f.height, view().CanvasHeight() + 19 + 25);
     EXPECT_EQ(f.x, (1920 - 1916) / 2);
     // Re-rendered at the new scale and shown whole.
-    EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
-    canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
-    lumvex::RenderPlot(expected, dlg().m_store.Shown(), kThousandths,
-                       {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2);
-    for (int y = 0; y < dlg().m_canvasHeight; ++y)
-        for (int x = 0; x < dlg().m_canvasWidth; ++x)
+    EXPECT_TRUE(ShowsPicture());
+    canvas::Bitmap expected(view().Geometry().canvasWidth, view().Geometry().maxPlotHeight + kCanvasMarginHeight);
+    lumvex::RenderPlot(expected, view().Graphs(), kThousandths,
+                       {view().Geometry().plotWidth, view().Geometry().canvasWidth, view().Geometry().maxPlotHeight}, 2);
+    for (int y = 0; y < view().CanvasHeight(); ++y)
+        for (int x = 0; x < view().Geometry().canvasWidth; ++x)
             ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
 }
 
@@ -175,7 +162,7 @@ TEST_F(ViewerTest, SettingChangesRefitTheCanvasToTheScreenLeft)
     const Case cases[] = {
         {"nothing changed: only a repaint", 1920, 1080, 1800, 1031, false},
         {"a panel took 40 pixels: shorter plot", 1920, 1040, 1800, 991, true},
-        {"a taller screen: the canvas grows", 1920, 1440, 1800, 1391, true},
+        {"a taller screen: a taller plot, the canvas grows", 1920, 2160, 1800, 2111, true},
         {"a wider screen: the plot widens", 2560, 1080, 2400, 1031, true},
         {"a narrower screen", 1366, 768, 1200, 719, true},
     };
@@ -185,22 +172,21 @@ TEST_F(ViewerTest, SettingChangesRefitTheCanvasToTheScreenLeft)
         WriteTallRecording(Dir() / "tall.raz");
         Start();
         AddGraph(Dir() / "tall.raz");
-        const canvas::Bitmap before = *dlg().m_canvasBitmap;
+        const canvas::Bitmap before = win().Client();
         env().metrics[platform::Metric::ScreenWidth] = c.screenWidth;
         env().metrics[platform::Metric::FullScreenHeight] = c.fullScreenHeight;
         const int paints = win().PaintCount();
         win().SettingChange();
         EXPECT_GT(win().PaintCount(), paints);
-        EXPECT_EQ(dlg().m_plotWidth, c.plotWidth);
-        EXPECT_EQ(dlg().m_maxPlotHeight, c.maxPlotHeight);
-        EXPECT_EQ(dlg().m_canvasWidth, c.plotWidth + kCanvasMarginWidth);
-        // The canvas always holds the tallest and widest plot the screen allows.
-        EXPECT_GE(dlg().m_canvasBitmap->Width(), dlg().m_canvasWidth);
-        EXPECT_GE(dlg().m_canvasBitmap->Height(), dlg().m_maxPlotHeight + kCanvasMarginHeight);
-        EXPECT_LE(dlg().m_plotHeight, dlg().m_maxPlotHeight);
-        EXPECT_EQ(!(*dlg().m_canvasBitmap == before), c.rendersAgain);
-        EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
-        EXPECT_EQ(win().Frame().x, (c.screenWidth - dlg().m_canvasWidth) / 2);
+        EXPECT_EQ(view().Geometry().plotWidth, c.plotWidth);
+        EXPECT_EQ(view().Geometry().maxPlotHeight, c.maxPlotHeight);
+        EXPECT_EQ(view().Geometry().canvasWidth, c.plotWidth + kCanvasMarginWidth);
+        EXPECT_LE(map().value.plotHeight, view().Geometry().maxPlotHeight);
+        EXPECT_EQ(!(win().Client() == before), c.rendersAgain);
+        // The whole plot, also where the screen grew: the canvas holds the
+        // tallest and widest one the screen allows.
+        EXPECT_TRUE(ShowsPicture());
+        EXPECT_EQ(win().Frame().x, (c.screenWidth - view().Geometry().canvasWidth) / 2);
         EXPECT_LE(win().Frame().height, c.fullScreenHeight);
         session_.reset();
         dlg_.reset();
@@ -212,8 +198,8 @@ TEST_F(ViewerTest, SettingChangeWithNoGraphKeepsTheEmptyState)
     Start();
     env().metrics[platform::Metric::ScreenWidth] = 1366;
     win().SettingChange();
-    EXPECT_EQ(dlg().m_graphCount, 0);
-    EXPECT_EQ(dlg().m_canvasWidth, 1314);
+    EXPECT_EQ(GraphCount(), 0);
+    EXPECT_EQ(view().Geometry().canvasWidth, 1314);
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{26, 0, 1314, 69}));
     EXPECT_TRUE(win().Client() == EmptyPicture(1314, 1314));
 }
@@ -225,14 +211,14 @@ TEST_F(ViewerTest, AddsThreeSamples)
     for (const std::string& name : kThreeSamples) {
         AddGraph(SamplesDir() / name);
         ++count;
-        ASSERT_EQ(dlg().m_graphCount, count);
-        EXPECT_EQ(dlg().m_graphs[count - 1].name, fs::path(name).u16string());
-        EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
-        EXPECT_EQ(win().Frame().height, dlg().m_canvasHeight + 19);
+        ASSERT_EQ(GraphCount(), count);
+        EXPECT_EQ(view().Graphs()[count - 1].name, fs::path(name).u16string());
+        EXPECT_TRUE(ShowsPicture());
+        EXPECT_EQ(win().Frame().height, view().CanvasHeight() + 19);
         EXPECT_EQ(win().Frame().y, 0);
     }
-    EXPECT_GT(dlg().m_canvasHeight, 50);
-    EXPECT_EQ(dlg().m_canvasHeight, dlg().m_plotHeight + kCanvasMarginHeight);
+    EXPECT_GT(view().CanvasHeight(), 50);
+    EXPECT_EQ(view().CanvasHeight(), map().value.plotHeight + kCanvasMarginHeight);
     EXPECT_TRUE(env().messageBoxes.empty());
     // The wait cursor came on for each load and is off again.
     EXPECT_EQ(env().waitCursorBegins, 3);
@@ -256,15 +242,15 @@ TEST_F(ViewerTest, TheCanvasMatchesARenderOfTheSameStore)
     Start();
     for (const std::string& name : kThreeSamples)
         AddGraph(SamplesDir() / name);
-    canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
-    const PlotMapping out = lumvex::RenderPlot(expected, dlg().m_store.Shown(), kThousandths,
-                                               {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 2);
-    EXPECT_EQ(out.value.plotHeight, dlg().m_plotHeight);
-    EXPECT_EQ(out.time.secondsPerPixel, dlg().m_secondsPerPixel);
-    EXPECT_EQ(out.unit, dlg().m_valueResolution);
-    EXPECT_EQ(dlg().m_timeUnitLabel, out.time.unitLabel);
-    for (int y = 0; y < dlg().m_canvasHeight; ++y)
-        for (int x = 0; x < dlg().m_canvasWidth; ++x)
+    canvas::Bitmap expected(view().Geometry().canvasWidth, view().Geometry().maxPlotHeight + kCanvasMarginHeight);
+    const PlotMapping out = lumvex::RenderPlot(expected, view().Graphs(), kThousandths,
+                                               {view().Geometry().plotWidth, view().Geometry().canvasWidth, view().Geometry().maxPlotHeight}, 2);
+    EXPECT_EQ(out.value.plotHeight, map().value.plotHeight);
+    EXPECT_EQ(out.time.secondsPerPixel, map().time.secondsPerPixel);
+    EXPECT_EQ(out.unit, map().unit);
+    EXPECT_EQ(map().time.unitLabel, out.time.unitLabel);
+    for (int y = 0; y < view().CanvasHeight(); ++y)
+        for (int x = 0; x < view().Geometry().canvasWidth; ++x)
             ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
 }
 
@@ -273,13 +259,13 @@ TEST_F(ViewerTest, DeletingNumberOneMovesColoursAndRowsDown)
     Start();
     for (const std::string& name : kThreeSamples)
         AddGraph(SamplesDir() / name);
-    const std::u16string second = dlg().m_graphs[1].name;
-    const std::u16string third = dlg().m_graphs[2].name;
+    const std::u16string second = view().Graphs()[1].name;
+    const std::u16string third = view().Graphs()[2].name;
     win().Command(ID_DELETE_GRAPH_1);
-    ASSERT_EQ(dlg().m_graphCount, 2);
-    EXPECT_EQ(dlg().m_graphs[0].name, second);
-    EXPECT_EQ(dlg().m_graphs[1].name, third);
-    EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+    ASSERT_EQ(GraphCount(), 2);
+    EXPECT_EQ(view().Graphs()[0].name, second);
+    EXPECT_EQ(view().Graphs()[1].name, third);
+    EXPECT_TRUE(ShowsPicture());
     // The former red graph is blue in row 1 now, the former green one red in row 2.
     const auto& c = win().Client();
     EXPECT_EQ(c.PixelAt(LegendLine(dlg(), 0).x, LegendLine(dlg(), 0).y), kSlotColors[0]);
@@ -297,15 +283,15 @@ TEST_F(ViewerTest, DeleteCommandsFollowTheStore)
     win().Command(ID_DELETE_GRAPH_4);
     win().Command(ID_DELETE_GRAPH_5);
     EXPECT_EQ(win().PaintCount(), paints);
-    EXPECT_EQ(dlg().m_graphCount, 2);
+    EXPECT_EQ(GraphCount(), 2);
     // "№2": re-rendered with the first graph alone.
     win().Command(ID_DELETE_GRAPH_2);
-    EXPECT_EQ(dlg().m_graphCount, 1);
-    EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+    EXPECT_EQ(GraphCount(), 1);
+    EXPECT_TRUE(ShowsPicture());
     // "№1" of one: the empty view, the window back to the empty height.
     win().Command(ID_DELETE_GRAPH_1);
-    EXPECT_EQ(dlg().m_graphCount, 0);
-    EXPECT_EQ(dlg().m_canvasHeight, 50);
+    EXPECT_EQ(GraphCount(), 0);
+    EXPECT_EQ(view().CanvasHeight(), 50);
     EXPECT_EQ(win().Frame().height, 69);
     EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
 }
@@ -316,8 +302,8 @@ TEST_F(ViewerTest, DeleteAllReturnsToTheEmptyState)
     for (const std::string& name : kThreeSamples)
         AddGraph(SamplesDir() / name);
     win().Command(ID_DELETE_ALL);
-    EXPECT_EQ(dlg().m_graphCount, 0);
-    EXPECT_EQ(dlg().m_canvasHeight, 50);
+    EXPECT_EQ(GraphCount(), 0);
+    EXPECT_EQ(view().CanvasHeight(), 50);
     EXPECT_EQ(win().Frame(), (platform::headless::WindowRect{3, 0, 1914, 69}));
     EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     // Again on an empty store: one more repaint, the same picture.
@@ -327,8 +313,8 @@ TEST_F(ViewerTest, DeleteAllReturnsToTheEmptyState)
     EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     // The next graph goes into slot 1.
     AddGraph(SamplesDir() / kThreeSamples[2]);
-    EXPECT_EQ(dlg().m_graphCount, 1);
-    EXPECT_EQ(dlg().m_graphs[0].name, u"nimh-cell.raz");
+    EXPECT_EQ(GraphCount(), 1);
+    EXPECT_EQ(view().Graphs()[0].name, u"nimh-cell.raz");
 }
 
 TEST_F(ViewerTest, SixthGraphIsRefused)
@@ -338,14 +324,14 @@ TEST_F(ViewerTest, SixthGraphIsRefused)
                                            "li-ion-charge.zar", "pack-48v.zar"};
     for (const std::string& name : five)
         AddGraph(SamplesDir() / name);
-    ASSERT_EQ(dlg().m_graphCount, 5);
+    ASSERT_EQ(GraphCount(), 5);
     ASSERT_TRUE(env().messageBoxes.empty());
     const canvas::Bitmap before = win().Client();
     AddGraph(SamplesDir() / five[0]);
     ASSERT_EQ(env().messageBoxes.size(), 1u);
     EXPECT_EQ(env().messageBoxes[0].text, u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.");
     EXPECT_EQ(env().messageBoxes[0].caption, u"Внимание!");
-    EXPECT_EQ(dlg().m_graphCount, 5);
+    EXPECT_EQ(GraphCount(), 5);
     // No dialog opened: its answer is still waiting.
     EXPECT_EQ(env().fileDialogFilters.size(), 5u);
     EXPECT_EQ(env().fileAnswers.size(), 1u);
@@ -361,7 +347,7 @@ TEST_F(ViewerTest, CancelledDialogChangesNothing)
     AddGraph(std::nullopt);
     EXPECT_EQ(env().fileDialogFilters.size(), 2u);
     EXPECT_TRUE(env().messageBoxes.empty());
-    EXPECT_EQ(dlg().m_graphCount, 1);
+    EXPECT_EQ(GraphCount(), 1);
     EXPECT_EQ(win().PaintCount(), paints);
     EXPECT_EQ(env().waitCursorBegins, 1);
     EXPECT_TRUE(win().Client() == before);
@@ -399,7 +385,7 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
         Start();
         AddGraph(SamplesDir() / "li-ion-discharge.raz");
         const canvas::Bitmap before = win().Client();
-        const int32_t resolution = dlg().m_valueResolution;
+        const int32_t resolution = map().unit;
         const int begins = env().waitCursorBegins;
         AddGraph(c.path);
         ASSERT_EQ(env().messageBoxes.size(), 1u);
@@ -407,9 +393,9 @@ TEST_F(ViewerTest, FailedLoadsShowTheirMessageAndChangeNothing)
         EXPECT_EQ(env().messageBoxes[0].caption, c.caption);
         EXPECT_FALSE(env().messageBoxes[0].text.empty());
         EXPECT_FALSE(env().messageBoxes[0].underWaitCursor);
-        EXPECT_EQ(dlg().m_graphCount, 1);
-        EXPECT_EQ(dlg().m_valueResolution, resolution);
-        EXPECT_EQ(dlg().m_graphs[0].name, u"li-ion-discharge.raz");
+        EXPECT_EQ(GraphCount(), 1);
+        EXPECT_EQ(map().unit, resolution);
+        EXPECT_EQ(view().Graphs()[0].name, u"li-ion-discharge.raz");
         EXPECT_TRUE(win().Client() == before);
         EXPECT_EQ(env().waitCursorBegins - begins, c.waitCursor ? 1 : 0);
         EXPECT_EQ(env().waitCursorDepth, 0);
@@ -429,9 +415,9 @@ TEST_F(ViewerTest, ACutRecordingIsShownAndSaysSo)
     ASSERT_TRUE(message.has_value());
     Start();
     AddGraph(Dir() / "long.raz");
-    ASSERT_EQ(dlg().m_graphCount, 1);
-    EXPECT_EQ(dlg().m_graphs[0].PointCount(), kMaxPoints);
-    EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+    ASSERT_EQ(GraphCount(), 1);
+    EXPECT_EQ(view().Graphs()[0].PointCount(), kMaxPoints);
+    EXPECT_TRUE(ShowsPicture());
     ASSERT_EQ(env().messageBoxes.size(), 1u);
     EXPECT_EQ(env().messageBoxes[0].text, message->text);
     EXPECT_EQ(env().messageBoxes[0].caption, message->caption);
@@ -468,9 +454,9 @@ TEST_F(ViewerTest, AGraphReadInPartIsShownAndSaysSo)
         Environment::Get().Reset();
         Start();
         AddGraph(c.path);
-        ASSERT_EQ(dlg().m_graphCount, 1);
-        EXPECT_EQ(dlg().m_graphs[0].PointCount(), 2);
-        EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+        ASSERT_EQ(GraphCount(), 1);
+        EXPECT_EQ(view().Graphs()[0].PointCount(), 2);
+        EXPECT_TRUE(ShowsPicture());
         const auto message = res::MessageFor(c.status);
         ASSERT_TRUE(message.has_value());
         ASSERT_EQ(env().messageBoxes.size(), 1u);
@@ -514,9 +500,9 @@ TEST_F(ViewerTest, OnlyALongLoadShowsItsProgress)
         env().progressStep = std::chrono::milliseconds(c.msPerReport);
         Start();
         AddGraph(Dir() / c.file);
-        EXPECT_EQ(dlg().m_graphCount, 1);
+        EXPECT_EQ(GraphCount(), 1);
         EXPECT_TRUE(env().messageBoxes.empty());
-        EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+        EXPECT_TRUE(ShowsPicture());
         ASSERT_EQ(env().progressWindows.size(), c.shown ? 1u : 0u);
         if (c.shown) {
             const auto& p = env().progressWindows[0];
@@ -543,7 +529,7 @@ TEST_F(ViewerTest, ACancelledLoadChangesNothing)
     AddGraph(SamplesDir() / kThreeSamples[0]);
     AddGraph(SamplesDir() / kThreeSamples[1]);
     const canvas::Bitmap before = win().Client();
-    const int32_t resolution = dlg().m_valueResolution;
+    const int32_t resolution = map().unit;
 
     env().progressStep = std::chrono::milliseconds(100);
     env().cancelProgressAt = 3;
@@ -563,19 +549,19 @@ TEST_F(ViewerTest, ACancelledLoadChangesNothing)
     EXPECT_LT(p.done, p.total);
     EXPECT_TRUE(env().messageBoxes.empty());
     EXPECT_EQ(env().waitCursorDepth, 0);
-    EXPECT_EQ(dlg().m_graphCount, 2);
-    EXPECT_EQ(dlg().m_valueResolution, resolution);
-    EXPECT_EQ(dlg().m_cursorShown, 0);
+    EXPECT_EQ(GraphCount(), 2);
+    EXPECT_EQ(map().unit, resolution);
+    EXPECT_EQ(view().ReadoutShown(), false);
     EXPECT_TRUE(win().Client() == before);
 
     // The window goes on as before: the same file now loads whole.
     env().cancelProgressAt = 0;
     env().duringProgress = nullptr;
     AddGraph(Dir() / "big.raz");
-    EXPECT_EQ(dlg().m_graphCount, 3);
-    EXPECT_EQ(dlg().m_graphs[2].PointCount(), 25000);
+    EXPECT_EQ(GraphCount(), 3);
+    EXPECT_EQ(view().Graphs()[2].PointCount(), 25000);
     win().Command(ID_DELETE_ALL);
-    EXPECT_EQ(dlg().m_graphCount, 0);
+    EXPECT_EQ(GraphCount(), 0);
 }
 
 TEST_F(ViewerTest, LegendNameIsTheBareFileName)
@@ -587,39 +573,37 @@ TEST_F(ViewerTest, LegendNameIsTheBareFileName)
     // The dialog hands back the full path only; the name is derived from it.
     env().fileAnswers.push_back(platform::FileChoice{sub / "run1.raz", u""});
     win().Command(ID_ADD_GRAPH);
-    ASSERT_EQ(dlg().m_graphCount, 1);
-    EXPECT_EQ(dlg().m_graphs[0].name, u"run1.raz");
-    EXPECT_EQ(dlg().m_fileName, u"run1.raz");
+    ASSERT_EQ(GraphCount(), 1);
+    EXPECT_EQ(view().Graphs()[0].name, u"run1.raz");
     // A name that is not UTF-8 (Windows-1251 "й") is named all the same.
     WriteRecording(sub / "\xE9.raz", KeyedText({{0, "12,6"}}));
     env().fileAnswers.push_back(platform::FileChoice{sub / "\xE9.raz", u""});
     win().Command(ID_ADD_GRAPH);
-    ASSERT_EQ(dlg().m_graphCount, 2);
-    EXPECT_EQ(dlg().m_fileName, u"\uFFFD.raz");
-    EXPECT_EQ(dlg().m_graphs[1].name, u"\uFFFD.raz");
+    ASSERT_EQ(GraphCount(), 2);
+    EXPECT_EQ(view().Graphs()[1].name, u"\uFFFD.raz");
 }
 
 TEST_F(ViewerTest, LineWidthWithoutGraphsKeepsTheEmptyState)
 {
     Start();
     win().Command(ID_LINE_WIDTH_1);
-    EXPECT_EQ(dlg().m_lineWidth, 1);
-    EXPECT_EQ(dlg().m_canvasHeight, 50);
+    EXPECT_EQ(view().LineWidth(), 1);
+    EXPECT_EQ(view().CanvasHeight(), 50);
     EXPECT_EQ(win().Frame().height, 69);
     EXPECT_TRUE(win().Client() == EmptyPicture(1914, 1914));
     // The next graph is drawn one pixel wide.
     AddGraph(SamplesDir() / "nimh-cell.raz");
-    canvas::Bitmap expected(dlg().m_canvasWidth, dlg().m_maxPlotHeight + kCanvasMarginHeight);
-    lumvex::RenderPlot(expected, dlg().m_store.Shown(), kThousandths,
-                       {dlg().m_plotWidth, dlg().m_canvasWidth, dlg().m_maxPlotHeight}, 1);
-    for (int y = 0; y < dlg().m_canvasHeight; ++y)
-        for (int x = 0; x < dlg().m_canvasWidth; ++x)
+    canvas::Bitmap expected(view().Geometry().canvasWidth, view().Geometry().maxPlotHeight + kCanvasMarginHeight);
+    lumvex::RenderPlot(expected, view().Graphs(), kThousandths,
+                       {view().Geometry().plotWidth, view().Geometry().canvasWidth, view().Geometry().maxPlotHeight}, 1);
+    for (int y = 0; y < view().CanvasHeight(); ++y)
+        for (int x = 0; x < view().Geometry().canvasWidth; ++x)
             ASSERT_EQ(win().Client().PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
     // "3 пикселя" redraws the same scales with thicker curves.
-    const int32_t height = dlg().m_canvasHeight;
+    const int32_t height = view().CanvasHeight();
     win().Command(ID_LINE_WIDTH_3);
-    EXPECT_EQ(dlg().m_lineWidth, 3);
-    EXPECT_EQ(dlg().m_canvasHeight, height);
+    EXPECT_EQ(view().LineWidth(), 3);
+    EXPECT_EQ(view().CanvasHeight(), height);
     EXPECT_FALSE(win().Client() == expected);
 }
 
@@ -666,16 +650,16 @@ TEST_F(ViewerTest, ReadoutTextsAndPlaces)
             shown = c.file;
             plain = win().Client();
             const bool cell = shown == "cell.raz";
-            ASSERT_EQ(dlg().m_secondsPerPixel, cell ? 4 : 2);
-            ASSERT_EQ(dlg().m_valueStep, cell ? 50 : 10);
-            ASSERT_EQ(dlg().m_maxDivision, cell ? 85 : 526);
-            ASSERT_EQ(dlg().m_valueResolution, cell ? kThousandths : kHundredths);
+            ASSERT_EQ(map().time.secondsPerPixel, cell ? 4 : 2);
+            ASSERT_EQ(map().value.valueStep, cell ? 50 : 10);
+            ASSERT_EQ(map().value.maxDivision, cell ? 85 : 526);
+            ASSERT_EQ(map().unit, cell ? kThousandths : kHundredths);
         }
         win().Press(c.pressX, c.pressY);
-        EXPECT_EQ(dlg().m_cursorX, c.pressX - 50);
-        EXPECT_EQ(dlg().m_cursorY, c.pressY - 10);
-        EXPECT_EQ(dlg().m_cursorShown, 1);
-        const Readout readout = dlg().m_plot.ReadoutAt({c.pressX, c.pressY});
+        EXPECT_EQ((view().ReadoutPoint().x - kPlotLeft), c.pressX - 50);
+        EXPECT_EQ((view().ReadoutPoint().y - kPlotTop), c.pressY - 10);
+        EXPECT_EQ(view().ReadoutShown(), true);
+        const Readout readout = map().ReadoutAt({c.pressX, c.pressY});
         EXPECT_EQ(readout.time, c.time);
         EXPECT_EQ(readout.volts, c.volts);
         // The picture: the canvas, then both lines on white boxes, 4 pixels right
@@ -686,7 +670,7 @@ TEST_F(ViewerTest, ReadoutTextsAndPlaces)
             WithReadout(plain, {c.pressX + 4, top}, c.time, {c.pressX + 4, top + 13}, c.volts);
         EXPECT_TRUE(win().Client() == expected);
         win().Release(c.pressX, c.pressY);
-        EXPECT_EQ(dlg().m_cursorShown, 0);
+        EXPECT_EQ(view().ReadoutShown(), false);
         EXPECT_TRUE(win().Client() == plain);
     }
 }
@@ -729,12 +713,12 @@ TEST_F(ViewerTest, ReadoutKeepsItsBoxesOnAPlotAsTallAsTheEmptyWindow)
     Start();
     const canvas::Size empty{win().Client().Width(), win().Client().Height()};
     AddGraph(Dir() / "flat.raz");
-    ASSERT_EQ(dlg().m_plotHeight, 20);
+    ASSERT_EQ(map().value.plotHeight, 20);
     ASSERT_EQ(canvas::Size(win().Client().Width(), win().Client().Height()), empty);
     const canvas::Bitmap plain = win().Client();
     // Held on the plot: the time line's box covers the top grid line.
     win().Press(400, 25);
-    const auto [time, volts] = dlg().m_plot.ReadoutAt({400, 25});
+    const auto [time, volts] = map().ReadoutAt({400, 25});
     const canvas::Bitmap boxed = WithReadout(plain, {404, 2}, time, {404, 15}, volts);
     ASSERT_FALSE(boxed == WithReadout(plain, {404, 2}, time, {404, 15}, volts, canvas::BkMode::Transparent))
         << "the boxes cover a grid line";
@@ -753,7 +737,7 @@ TEST_F(ViewerTest, ReadoutGoesToTheOtherSideOfThePointWhereItWouldBeCut)
     auto widest = [&](const Readout& r) { return std::max(font->Extent(r.time).cx, font->Extent(r.volts).cx); };
     // The last column whose readout still fits right of the point.
     int rightmostFit = width - 1;
-    while (rightmostFit + 4 + widest(dlg().m_plot.ReadoutAt({rightmostFit, 200})) > width)
+    while (rightmostFit + 4 + widest(map().ReadoutAt({rightmostFit, 200})) > width)
         --rightmostFit;
     struct Case {
         const char* what;
@@ -773,7 +757,7 @@ TEST_F(ViewerTest, ReadoutGoesToTheOtherSideOfThePointWhereItWouldBeCut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         win().Press(c.x, c.y);
-        const Readout readout = dlg().m_plot.ReadoutAt({c.x, c.y});
+        const Readout readout = map().ReadoutAt({c.x, c.y});
         const std::u16string& time = readout.time;
         const std::u16string& volts = readout.volts;
         const int top = c.below ? c.y + 10 : c.y - 23;
@@ -810,14 +794,14 @@ TEST_F(ViewerTest, PressInTheEmptyStateDrawsNoReadout)
 {
     Start();
     win().Press(300, 30);
-    EXPECT_EQ(dlg().m_cursorShown, 1);
-    EXPECT_EQ(dlg().m_cursorX, 250);
+    EXPECT_EQ(view().ReadoutShown(), true);
+    EXPECT_EQ((view().ReadoutPoint().x - kPlotLeft), 250);
     // The text is drawn again over itself; no white box appears anywhere.
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 1914; ++x)
             ASSERT_NE(win().Client().PixelAt(x, y), canvas::kWhite) << x << "," << y;
     win().Release(300, 30);
-    EXPECT_EQ(dlg().m_cursorShown, 0);
+    EXPECT_EQ(view().ReadoutShown(), false);
 }
 
 TEST_F(ViewerTest, ReleaseOutsideTheWindowKeepsTheReadout)
@@ -828,16 +812,16 @@ TEST_F(ViewerTest, ReleaseOutsideTheWindowKeepsTheReadout)
     // The release happens outside: the window never hears of it. Loads and
     // deletions repaint with the readout still on, at the old press point.
     AddGraph(SamplesDir() / "nimh-cell.raz");
-    EXPECT_EQ(dlg().m_cursorShown, 1);
+    EXPECT_EQ(view().ReadoutShown(), true);
     win().Command(ID_DELETE_GRAPH_2);
-    EXPECT_EQ(dlg().m_cursorShown, 1);
-    EXPECT_EQ(dlg().m_cursorX, 350);
-    EXPECT_FALSE(ShowsCanvas(dlg(), win().Client()));  // the readout covers part of it
+    EXPECT_EQ(view().ReadoutShown(), true);
+    EXPECT_EQ((view().ReadoutPoint().x - kPlotLeft), 350);
+    EXPECT_FALSE(ShowsPicture());  // the readout covers part of it
     EXPECT_EQ(win().Client().PixelAt(404, 177), canvas::kWhite);
     // A release inside ends it.
     win().Release(10, 10);
-    EXPECT_EQ(dlg().m_cursorShown, 0);
-    EXPECT_TRUE(ShowsCanvas(dlg(), win().Client()));
+    EXPECT_EQ(view().ReadoutShown(), false);
+    EXPECT_TRUE(ShowsPicture());
 }
 
 TEST_F(ViewerTest, ReadoutIgnoresTheProcessLocale)
@@ -858,7 +842,7 @@ TEST_F(ViewerTest, ReadoutIgnoresTheProcessLocale)
         AddGraph(WriteRecording(Dir() / file, KeyedText(points)));
         const canvas::Bitmap plain = win().Client();
         win().Press(250, 110);
-        const Readout readout = dlg().m_plot.ReadoutAt({250, 110});
+        const Readout readout = map().ReadoutAt({250, 110});
         EXPECT_EQ(readout.volts, volts);
         EXPECT_TRUE(win().Client() == WithReadout(plain, {254, 87}, readout.time, {254, 100}, volts));
     }
@@ -892,7 +876,6 @@ TEST_F(ViewerTest, MinimisedPaintDrawsOnlyTheIcon)
     EXPECT_EQ(c.PixelAt(972, 40), Rgb(0x10, 0x20, 0x30));
     EXPECT_EQ(c.PixelAt(940, 9), kGrey);
     EXPECT_EQ(c.PixelAt(973, 41), kGrey);
-    EXPECT_EQ(dlg().GetMessageMap() != nullptr, true);
     EXPECT_EQ(dlg().HandleQueryDragIcon(), icon);
 }
 
@@ -917,8 +900,8 @@ TEST_F(ViewerTest, AboutBoxOpensCentredAndChangesNothing)
     EXPECT_EQ(box.frame.y, win().Frame().y + (win().Frame().height - 156) / 2);
     ASSERT_EQ(box.controls.size(), 6u);
     EXPECT_EQ(box.controls[2], (platform::PixelRect{158, 119, 75, 26}));  // the OK button
-    EXPECT_EQ(dlg().m_graphCount, 1);
-    EXPECT_EQ(dlg().m_lineWidth, 2);
+    EXPECT_EQ(GraphCount(), 1);
+    EXPECT_EQ(view().LineWidth(), 2);
     EXPECT_TRUE(win().Client() == before);
 }
 

@@ -441,6 +441,52 @@ TEST(WideLine, PolylineJoinsAreRoundAndColourIsThePens)
 // just drawn did not: nothing at all at widths 0 and 1 (the end pixel is left
 // out), and at wider widths a round dot inside that segment's round end,
 // also where the end is clipped or the segment was pulled in from far off.
+// A line clip lights exactly the pixels of the unclipped line inside the clip
+// rectangle, for every pen (the thin rule, the tabled short steps and the
+// general wide shape), near and far segments, the clip wholly inside the
+// bitmap or reaching past it; nothing outside it, and texts and fills are
+// not clipped.
+TEST(LineClip, LightsExactlyTheUnclippedPixelsInsideIt)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(-30, 130), step(-7, 7);
+    const Rect clips[] = {{20, 15, 60, 50}, {0, 0, 100, 80}, {-10, 40, 50, 100}, {50, 30, 1, 1}, {30, 30, 0, 10}};
+    for (const int width : {1, 2, 3, 5, 9}) {
+        for (const Rect clip : clips) {
+            for (int round = 0; round < 60; ++round) {
+                SCOPED_TRACE("width " + std::to_string(width) + " clip " + std::to_string(clip.x) + "," +
+                             std::to_string(clip.y) + " round " + std::to_string(round));
+                const Point a{coord(rng), coord(rng)};
+                // Half the segments short enough for the tabled shapes.
+                const Point b = round % 2 ? Point{a.x + step(rng), a.y + step(rng)} : Point{coord(rng), coord(rng)};
+                Bitmap whole(100, 80), clipped(100, 80);
+                Painter w(whole), c(clipped);
+                w.SelectPen({width, kRed});
+                c.SelectPen({width, kRed});
+                c.SetLineClip(clip);
+                w.MoveTo(a.x, a.y);
+                w.LineTo(b.x, b.y);
+                c.MoveTo(a.x, a.y);
+                c.LineTo(b.x, b.y);
+                for (int y = 0; y < 80; ++y)
+                    for (int x = 0; x < 100; ++x)
+                        ASSERT_EQ(clipped.PixelAt(x, y), clip.Contains({x, y}) ? whole.PixelAt(x, y) : kWhite)
+                            << x << "," << y << " from " << a.x << "," << a.y << " to " << b.x << "," << b.y;
+            }
+        }
+    }
+    // Cleared, lines reach the whole bitmap again; fills never were clipped.
+    Bitmap s(10, 10);
+    Painter dc(s);
+    dc.SetLineClip(Rect{0, 0, 2, 2});
+    dc.FillRect(5, 5, 1, 1, kRed);
+    dc.SetLineClip(std::nullopt);
+    dc.MoveTo(0, 9);
+    dc.LineTo(10, 9);
+    EXPECT_EQ(s.PixelAt(5, 5), kRed);
+    EXPECT_EQ(s.PixelAt(9, 9), kBlack);
+}
+
 TEST(ZeroLengthSegment, AddsNothingAfterASegmentEndingThere)
 {
     constexpr int kFar = 1 << 24;  // beyond the exact range: pulled in first

@@ -1,7 +1,10 @@
-// The window layer itself: message tables, dispatch, paint state, filter lists,
-// dialog units, and the headless backend's window behaviour.
+// The window layer itself: event dispatch, the mouse held and taken, the pace
+// of a progress window, paint state, filter lists, dialog units, and the
+// headless backend's window behaviour.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,33 +21,41 @@ const MenuItem kItems[] = {{u"Go", 700}};
 const Menu kMenu{1, kItems, 1};
 const DialogTemplate kPlain{42, u"Test", style::kPopup, 0, 0, 0, 100, 40, u"MS Shell Dlg", 8, &kMenu};
 
-// A base dialog with a table of its own, and a derived one that overrides
-// part of it: lookups go to the class first, then its base.
+// A base dialog with commands of its own, and a derived one that overrides
+// part of them: a command goes to the class first, then its base.
 class BaseDlg : public Dialog {
 public:
     BaseDlg() : Dialog(kPlain) {}
-    const MessageMap* GetMessageMap() const override { return StaticMessageMap(); }
-    static const MessageMap* StaticMessageMap();
-    void OnShared() { log.push_back("base shared"); }
-    void OnBaseOnly() { log.push_back("base only"); }
+    bool OnCommand(uint32_t id) override
+    {
+        switch (id) {
+        case 700: log.push_back("base shared"); return true;
+        case 701: log.push_back("base only"); return true;
+        default: return Dialog::OnCommand(id);
+        }
+    }
     std::vector<std::string> log;
 };
 
-const MessageEntry kBaseEntries[] = {
-    CommandEntry(700, &BaseDlg::OnShared),
-    CommandEntry(701, &BaseDlg::OnBaseOnly),
-};
-const MessageMap* BaseDlg::StaticMessageMap()
+std::string Describe(const MouseEvent& e)
 {
-    static const MessageMap map{Dialog::StaticMessageMap(), kBaseEntries};
-    return &map;
+    static const char* const kinds[] = {"press", "move", "release"};
+    static const char* const buttons[] = {"-", "left", "right", "middle"};
+    return std::string(kinds[static_cast<int>(e.kind)]) + " " + buttons[static_cast<int>(e.button)] + " " +
+           std::to_string(e.flags) + " " + std::to_string(e.point.x) + "," + std::to_string(e.point.y);
 }
 
 class DerivedDlg : public BaseDlg {
 public:
-    const MessageMap* GetMessageMap() const override;
-    void OnShared() { log.push_back("derived shared"); }
-    void OnPaint()
+    bool OnCommand(uint32_t id) override
+    {
+        if (id != 700)
+            return BaseDlg::OnCommand(id);
+        log.push_back("derived shared");
+        return true;
+    }
+    bool PaintsItself() const override { return true; }
+    void OnPaint() override
     {
         canvas::Painter& dc = PaintDC();
         sawOrigin = dc.ViewportOrg();
@@ -53,16 +64,28 @@ public:
         dc.SetViewportOrg(7, 7);  // the next paint must not inherit this
         ++paints;
     }
-    void OnDown(uint32_t flags, canvas::Point p)
+    void OnMouse(const MouseEvent& e) override
     {
-        log.push_back("down " + std::to_string(flags) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
+        log.push_back(Describe(e));
+        // The right button and the middle one keep the mouse; the left does not.
+        if (e.kind == MouseEvent::Kind::Press && e.button != MouseButton::Left)
+            SetCapture();
+    }
+    void OnWheel(const WheelEvent& e) override
+    {
+        log.push_back("wheel " + std::to_string(e.delta) + " " + std::to_string(e.flags));
+    }
+    bool OnKey(const KeyEvent& e) override
+    {
+        log.push_back("key " + std::to_string(static_cast<int>(e.key)) + " " + std::to_string(e.flags));
+        return e.key != Key::Home;
     }
     void OnCancel() override
     {
         log.push_back("cancel");
         Dialog::OnCancel();
     }
-    void OnSettingChange()
+    void OnSettingChange() override
     {
         log.push_back("setting change");
         Invalidate(false);
@@ -72,30 +95,17 @@ public:
     int paints = 0;
 };
 
-const MessageEntry kDerivedEntries[] = {
-    CommandEntry(700, &DerivedDlg::OnShared),
-    PaintEntry(&DerivedDlg::OnPaint),
-    MouseEntry(Message::LButtonDown, &DerivedDlg::OnDown),
-    SettingChangeEntry(&DerivedDlg::OnSettingChange),
-};
-const MessageMap* DerivedDlg::GetMessageMap() const
-{
-    static const MessageMap map{BaseDlg::StaticMessageMap(), kDerivedEntries};
-    return &map;
-}
-
 class HelpApp : public App {
 public:
-    const MessageMap* GetMessageMap() const override;
-    void OnAppCommand() { ++appCommands; }
+    bool OnCommand(uint32_t id) override
+    {
+        if (id != 800)
+            return App::OnCommand(id);
+        ++appCommands;
+        return true;
+    }
     int appCommands = 0;
 };
-const MessageEntry kAppEntries[] = {CommandEntry(800, &HelpApp::OnAppCommand)};
-const MessageMap* HelpApp::GetMessageMap() const
-{
-    static const MessageMap map{App::StaticMessageMap(), kAppEntries};
-    return &map;
-}
 
 class PlatformTest : public ::testing::Test {
 protected:
@@ -110,10 +120,12 @@ TEST_F(PlatformTest, CommandsGoToTheClassThenItsBasesThenTheApplication)
     Session session(dlg);
     EXPECT_TRUE(dlg.HandleCommand(700));   // overridden: the derived handler only
     EXPECT_TRUE(dlg.HandleCommand(701));   // found on the base
-    EXPECT_TRUE(dlg.HandleCommand(800));   // the application's table
-    EXPECT_TRUE(dlg.HandleCommand(57670)); // ID_HELP, the application base's entry
+    EXPECT_TRUE(dlg.HandleCommand(800));   // the application's
+    EXPECT_TRUE(dlg.HandleCommand(57670)); // ID_HELP, the application base's
     EXPECT_FALSE(dlg.HandleCommand(999));  // nobody's
-    EXPECT_EQ(dlg.log, (std::vector<std::string>{"derived shared", "base only"}));
+    EXPECT_TRUE(session.window().Command(700));
+    EXPECT_FALSE(session.window().Command(999));
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"derived shared", "base only", "derived shared"}));
     EXPECT_EQ(app.appCommands, 1);
     EXPECT_FALSE(session.window().Ended());
 }
@@ -130,14 +142,123 @@ TEST_F(PlatformTest, CancelAndOkEndTheRunThroughTheVirtuals)
     }
 }
 
-TEST_F(PlatformTest, MouseMessagesReachTheirHandlerWithFlagsAndPoint)
+// What reaches the dialog of the mouse: every press in the client area; moves
+// only while a button pressed there is held, and outside the client area
+// only while the dialog has the mouse; a release inside, or anywhere for a
+// button it took the mouse for. The window keeps the mouse until the last
+// such button is up; losing it releases them where the pointer is.
+TEST_F(PlatformTest, TheMouseIsHeldAndTakenInOnePlace)
+{
+    struct Step {
+        const char* what;
+        std::function<void(headless::Window&)> act;
+        std::vector<std::string> heard;
+        bool hasMouse;
+    };
+    using W = headless::Window;
+    const std::vector<Step> steps = {
+        {"a move with nothing held passes by", [](W& w) { w.MoveTo(10, 10); }, {}, false},
+        {"a left press, with Ctrl", [](W& w) { w.Press(12, 20, mk::kLButton | mk::kControl); },
+         {"press left 9 12,20"}, false},
+        {"moved inside: heard", [](W& w) { w.MoveTo(30, 20); }, {"move - 1 30,20"}, false},
+        {"moved outside without the mouse: not heard", [](W& w) { w.MoveTo(-30, 20); }, {}, false},
+        {"released outside: never heard", [](W& w) { w.Release(-30, 20); }, {}, false},
+        {"a move after it passes by", [](W& w) { w.MoveTo(40, 20); }, {}, false},
+        {"a right press takes the mouse", [](W& w) { w.PressRight(50, 30); }, {"press right 2 50,30"}, true},
+        {"moves outside are heard now", [](W& w) { w.MoveTo(-500, 900); }, {"move - 2 -500,900"}, true},
+        {"a middle press as well", [](W& w) { w.PressMiddle(60, 30); }, {"press middle 18 60,30"}, true},
+        {"the right released outside: heard, the middle still holds it",
+         [](W& w) { w.ReleaseRight(-500, 900); }, {"release right 16 -500,900"}, true},
+        {"the middle released outside: heard, the mouse given back",
+         [](W& w) { w.ReleaseMiddle(-5, -5); }, {"release middle 0 -5,-5"}, false},
+        {"a right press, then the mouse taken away", [](W& w) {
+             w.PressRight(70, 30);
+             w.LoseMouse();
+         }, {"press right 2 70,30", "release right 0 70,30"}, false},
+        {"a left release inside without its press is heard", [](W& w) {
+             w.Press(5, 5);
+             w.Release(6, 6);
+         }, {"press left 1 5,5", "release left 0 6,6"}, false},
+    };
+    DerivedDlg dlg;
+    Session session(dlg);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        dlg.log.clear();
+        step.act(session.window());
+        EXPECT_EQ(dlg.log, step.heard);
+        EXPECT_EQ(session.window().HasMouse(), step.hasMouse);
+        EXPECT_EQ(dlg.HasCapture(), step.hasMouse);
+    }
+}
+
+TEST_F(PlatformTest, WheelAndKeysReachTheirHandlers)
 {
     DerivedDlg dlg;
     Session session(dlg);
-    session.window().Press(12, -3, 1);
-    session.window().Release(1, 1);  // no handler: ignored
-    EXPECT_EQ(dlg.log, (std::vector<std::string>{"down 1 12,-3"}));
-    EXPECT_FALSE(dlg.HandleMouse(Message::LButtonUp, 0, {0, 0}));
+    auto& w = session.window();
+    w.Wheel(10, 10, 1);
+    w.Wheel(10, 10, -0.5, mk::kControl);
+    w.Wheel(-10, 10, 1);  // not over the client area: not the window's
+    w.Key(Key::Left, mk::kShift);
+    w.KeyChord('S');
+    w.KeyChord('V');  // not one of the program's keys: nothing arrives
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"wheel 120 0", "wheel -60 8", "key 6 4", "key 3 8"}));
+    EXPECT_TRUE(dlg.HandleKey({Key::A, 0}));
+    EXPECT_FALSE(dlg.HandleKey({Key::Home, 0}));
+    // The letters by their place: PC scan codes, Linux's key codes.
+    EXPECT_EQ(LetterKeyAt(0x1E), Key::A);
+    EXPECT_EQ(LetterKeyAt(0x30), Key::B);
+    EXPECT_EQ(LetterKeyAt(0x2E), Key::C);
+    EXPECT_EQ(LetterKeyAt(0x1F), Key::S);
+    EXPECT_EQ(LetterKeyAt(0x10), std::nullopt);  // Q, the key the French layout puts A on
+}
+
+// The progress window's pace lives in one place for every backend: nothing
+// for half a second, then an update every 50 ms at most; cancelled, the
+// operation hears so at once and from then on.
+TEST_F(PlatformTest, AProgressWindowIsPacedAndCancelled)
+{
+    DerivedDlg dlg;
+    Session session(dlg);
+    auto& env = Environment::Get();
+    struct Case {
+        int stepMs;
+        int reports;
+        int cancelAt;
+        int updates;  // of the window shown; 0: never shown
+        int stopsAt;  // the report that first returned false; 0: none
+    };
+    const Case cases[] = {
+        {10, 40, 0, 0, 0},     // 400 ms: never shown
+        {100, 10, 0, 6, 0},    // shown at 500 ms, then every report
+        {20, 40, 0, 6, 0},     // 500 ms, then every 60 ms at 20 ms a report
+        {100, 10, 3, 3, 7},    // cancelled at its third update
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stepMs);
+        env.progressWindows.clear();
+        env.progressStep = std::chrono::milliseconds(c.stepMs);
+        env.cancelProgressAt = c.cancelAt;
+        int stopped = 0;
+        {
+            ProgressWindow progress(dlg, {u"Загрузка", u"Чтение", u"Отмена"});
+            for (int i = 1; i <= c.reports; ++i) {
+                const bool goOn = progress.Report(static_cast<uint64_t>(i), static_cast<uint64_t>(c.reports));
+                if (!goOn && stopped == 0)
+                    stopped = i;
+                if (stopped != 0) {
+                    EXPECT_FALSE(goOn) << "report " << i << " after the cancel";
+                }
+            }
+        }
+        ASSERT_EQ(env.progressWindows.size(), c.updates > 0 ? 1u : 0u);
+        if (c.updates > 0) {
+            EXPECT_EQ(env.progressWindows[0].updates, c.updates);
+            EXPECT_EQ(env.progressWindows[0].caption, u"Загрузка");
+        }
+        EXPECT_EQ(stopped, c.stopsAt);
+    }
 }
 
 TEST_F(PlatformTest, EachPaintStartsFromAFreshStateAndEraseFillsTheBackground)
@@ -167,8 +288,7 @@ TEST_F(PlatformTest, EachPaintStartsFromAFreshStateAndEraseFillsTheBackground)
 class MovingDlg : public Dialog {
 public:
     MovingDlg() : Dialog(kPlain) {}
-    const MessageMap* GetMessageMap() const override;
-    void OnPaint()
+    void OnPaint() override
     {
         canvas::Painter& dc = PaintDC();
         sizes.push_back({dc.Target().Width(), dc.Target().Height()});
@@ -180,12 +300,6 @@ public:
     int height = 80;
     std::vector<canvas::Size> sizes;
 };
-const MessageEntry kMovingEntries[] = {PaintEntry(&MovingDlg::OnPaint)};
-const MessageMap* MovingDlg::GetMessageMap() const
-{
-    static const MessageMap map{Dialog::StaticMessageMap(), kMovingEntries};
-    return &map;
-}
 
 TEST_F(PlatformTest, AMoveDuringPaintResizesAfterItAndRepaints)
 {
@@ -321,9 +435,9 @@ TEST_F(PlatformTest, SettingChangeReachesItsHandlerAndItsPaintRuns)
     session.window().SettingChange();
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"setting change"}));
     EXPECT_EQ(dlg.paints, paints + 1);
-    // A dialog that does not listen is told nothing.
+    // A dialog that does not listen hears nothing of it.
     BaseDlg deaf;
-    EXPECT_FALSE(deaf.HandleSettingChange());
+    deaf.HandleSettingChange();
     EXPECT_TRUE(deaf.log.empty());
 }
 

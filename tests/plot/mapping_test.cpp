@@ -2,6 +2,7 @@
 // at any canvas pixel, inside the plot or not.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,14 +14,18 @@
 namespace lumvex {
 namespace {
 
+// The full view of a value scale from division 0 up to maxDivision.
 PlotMapping Scales(int32_t secondsPerPixel, int32_t valueStep, int32_t maxDivision, int32_t unit)
 {
     PlotMapping m;
     m.time.secondsPerPixel = secondsPerPixel;
     m.value.valueStep = valueStep;
+    m.value.minDivision = 0;
     m.value.maxDivision = maxDivision;
     m.value.divisionHeight = 20;
+    m.value.plotHeight = 20 * maxDivision;
     m.unit = unit;
+    m.window = m.Full();
     return m;
 }
 
@@ -87,7 +92,7 @@ TEST(PlotMapping, PixelsOfARenderedPointReadBackItsTimeAndValue)
     EXPECT_EQ(map.Origin(), (canvas::Point{50, 510})) << "the plot's bottom-left corner";
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const canvas::Point p = map.PlotToPixels(times[i], values[i]);
+        const canvas::Point p{static_cast<int>(map.XAt(times[i])), static_cast<int>(map.YAt(values[i]))};
         EXPECT_EQ(canvas.PixelAt(p.x, p.y), kSlotColors[0]) << "on the first graph's curve";
         EXPECT_EQ(map.SecondsAt(p.x), times[i]);
         // 20 rows a 50-unit division: a row shows 2.5 units.
@@ -95,15 +100,64 @@ TEST(PlotMapping, PixelsOfARenderedPointReadBackItsTimeAndValue)
         EXPECT_GT(map.ValueAt(p.y) + 3, values[i]);
     }
     // (3712 - 3000) * 20 / 50 = 284.8, cut to 284: row 510 - 284; 3600 s / 12 = column 50 + 300.
-    EXPECT_EQ(map.PlotToPixels(3600, 3712), (canvas::Point{350, 226}));
+    EXPECT_EQ(map.XAt(3600), 350);
+    EXPECT_EQ(map.YAt(3712), 226);
     EXPECT_EQ(map.ValueAt(226), 3710);
     EXPECT_EQ(map.ReadoutAt({350, 226}).volts, u"3.710 В");
+    // Both ways in the one space of canvas pixels: the time drawn at a column
+    // is the time read there.
+    EXPECT_EQ(map.SecondsAt(static_cast<int>(map.XAt(3600))), 3600);
     // A graph stored in thousandths on a plot in hundredths sits at its true voltage.
     PlotMapping hundredths = map;
     hundredths.unit = kHundredths;
     hundredths.value.valueStep = 5;
     hundredths.value.minDivision = 60;
-    EXPECT_EQ(hundredths.Y(g, 1), hundredths.Y(371));
+    hundredths.window = hundredths.Full();
+    EXPECT_EQ(hundredths.YAt(g, 1), hundredths.YAt(371));
+}
+
+// Any window, full or zoomed: a time drawn at a column reads back as the
+// start of what that column shows, and the next column starts no earlier; a
+// value drawn at a row reads back at most itself, and the row above reads at
+// least it. So the readout and the curve cursor read where the curves are
+// drawn, at every zoom.
+TEST(PlotMapping, EveryWindowMapsBothWaysInOneSpace)
+{
+    PlotMapping map;
+    map.plotWidth = 1800;
+    map.value.valueStep = 50;
+    map.value.minDivision = 60;
+    map.value.maxDivision = 85;
+    map.value.plotHeight = 500;
+    map.time.secondsPerPixel = 12;
+    const PlotWindow full = map.Full();
+    ASSERT_EQ(full, (PlotWindow{0, 21600, 3000, 4250}));
+    uint64_t seed = 12345;
+    auto next = [&seed](int64_t lo, int64_t hi) {  // a plain LCG: the same windows every run
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + static_cast<int64_t>((seed >> 33) % static_cast<uint64_t>(hi - lo + 1));
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const int64_t seconds = next(60, full.Seconds());
+        const int64_t values = next(5, full.Values());
+        const int64_t t0 = next(full.t0, full.t1 - seconds), v0 = next(full.v0, full.v1 - values);
+        map.window = round == 0 ? full : PlotWindow{t0, t0 + seconds, v0, v0 + values};
+        map.Verify();
+        const int64_t t = next(map.window.t0, map.window.t1 - 1);
+        const int64_t v = next(map.window.v0, map.window.v1 - 1);
+        const int32_t x = static_cast<int32_t>(map.XAt(t)), y = static_cast<int32_t>(map.YAt(v));
+        ASSERT_GE(x, kPlotLeft);
+        ASSERT_LT(x, kPlotLeft + map.plotWidth);
+        ASSERT_LE(map.SecondsAt(x), t) << "window " << map.window.t0 << ".." << map.window.t1;
+        ASSERT_GE(map.SecondsAt(x + 1), t);
+        ASSERT_LE(map.ValueAt(y), v);
+        ASSERT_GE(map.ValueAt(y - 1), v);
+        // The window's edges are the plot's.
+        ASSERT_EQ(map.XAt(map.window.t0), kPlotLeft);
+        ASSERT_EQ(map.XAt(map.window.t1), kPlotLeft + map.plotWidth);
+        ASSERT_EQ(map.YAt(map.window.v0), kPlotTop + map.value.plotHeight);
+        ASSERT_EQ(map.YAt(map.window.v1), kPlotTop);
+    }
 }
 
 }  // namespace

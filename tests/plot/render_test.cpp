@@ -279,7 +279,7 @@ TEST(RenderPlot, PointsOnTheCurvesLastPixelChangeNothing)
         // 18 seconds a pixel: each run of equal values keeps to one pixel.
         ASSERT_EQ(rb.out.time.secondsPerPixel, 18);
         EXPECT_TRUE(*ra.canvas == *rb.canvas) << "width " << width;
-        EXPECT_EQ(rb.At(0, rb.out.Y(b.Shown()[0], 0)), kBlue) << "the curve's first dot, width " << width;
+        EXPECT_EQ(rb.canvas->PixelAt(kPlotLeft, static_cast<int>(rb.out.YAt(b.Shown()[0], 0))), kBlue) << "the curve's first dot, width " << width;
     }
 }
 

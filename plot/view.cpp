@@ -1,0 +1,388 @@
+#include "plot/view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/verify.h"
+#include "plot/format.h"
+#include "plot/render.h"
+#include "plot/style.h"
+
+namespace lumvex {
+namespace {
+
+// The boxes' look: a black border, their texts kPad pixels in from it, each
+// graph's line led by a sample of its curve's colour.
+constexpr int kPad = 3;
+constexpr int kSwatch = 12;
+constexpr int kSwatchGap = 4;
+// The cursor's box sits this far beside the pointer: right of it and above
+// it where it fits, else on the other side.
+constexpr int kBoxOffset = 8;
+// A zoom rectangle narrower than this either way is a slip, not a rectangle.
+constexpr int kMinZoomBox = 3;
+
+canvas::Rect Union(canvas::Rect a, canvas::Rect b)
+{
+    if (a.Empty())
+        return b;
+    if (b.Empty())
+        return a;
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.cx, b.x + b.cx), bottom = std::max(a.y + a.cy, b.y + b.cy);
+    return {left, top, right - left, bottom - top};
+}
+
+// Keeps a span's [lo, lo + span) inside [extentLo, extentHi].
+int64_t ShiftInside(int64_t lo, int64_t span, int64_t extentLo, int64_t extentHi)
+{
+    return std::clamp(lo, extentLo, extentHi - span);
+}
+
+}  // namespace
+
+PlotView::PlotView(const PlotTexts& texts) : texts_(texts), font_(WindowFont())
+{
+    Remap(MapFullView(graphs_, unit_, geometry_));
+}
+
+void PlotView::SetGeometry(const PlotGeometry& geometry)
+{
+    geometry_ = geometry;
+    Remap(MapFullView(graphs_, unit_, geometry_));
+}
+
+void PlotView::SetGraphs(std::span<const GraphRecord> graphs, int32_t unit)
+{
+    graphs_ = graphs;
+    unit_ = unit;
+    index_.clear();
+    index_.reserve(graphs.size());
+    for (const GraphRecord& graph : graphs)
+        index_.emplace_back(graph);
+    if (graphs.empty()) {
+        // Nothing left to look at: the next graph opens in the full view.
+        markerA_.reset();
+        markerB_.reset();
+        cursor_ = {};
+        pan_.reset();
+        zoomBox_.reset();
+    }
+    Remap(MapFullView(graphs_, unit_, geometry_));
+}
+
+void PlotView::Remap(const PlotMapping& full)
+{
+    const PlotWindow kept = map_.window;
+    const bool wasZoomed = map_.Zoomed();
+    map_ = full;
+    if (wasZoomed && kept.Inside(map_.Full()))
+        map_.window = kept;
+    if (cursor_.shown)
+        LayOutCursor(cursor_.pointer);
+    Verify();
+}
+
+void PlotView::Render(canvas::Bitmap& canvas) const
+{
+    PlotExtras extras;
+    extras.texts = &texts_;
+    extras.index = index_;
+    extras.markerA = markerA_;
+    extras.markerB = markerB_;
+    DrawPlot(canvas, map_, graphs_, lineWidth_, extras);
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+bool PlotView::SetWindow(const PlotWindow& asked)
+{
+    const PlotWindow full = map_.Full();
+    auto fit = [](int64_t lo, int64_t hi, int64_t floor, int64_t extentLo, int64_t extentHi, int64_t& outLo,
+                  int64_t& outHi) {
+        const int64_t whole = extentHi - extentLo;
+        int64_t span = std::clamp(hi - lo, std::min(floor, whole), whole);
+        // Widened to the floor about its own middle.
+        if (hi - lo < span)
+            lo -= (span - (hi - lo)) / 2;
+        outLo = ShiftInside(lo, span, extentLo, extentHi);
+        outHi = outLo + span;
+    };
+    PlotWindow w;
+    fit(asked.t0, asked.t1, kMinSeconds, full.t0, full.t1, w.t0, w.t1);
+    fit(asked.v0, asked.v1, kMinValues, full.v0, full.v1, w.v0, w.v1);
+    if (w == map_.window)
+        return false;
+    map_.window = w;
+    if (cursor_.shown)
+        LayOutCursor(cursor_.pointer);
+    Verify();
+    return true;
+}
+
+bool PlotView::ZoomTime(canvas::Point about, double notches)
+{
+    const canvas::Rect plot = map_.Plot();
+    const PlotWindow& w = map_.window;
+    const int64_t x = std::clamp(about.x, plot.x, plot.x + plot.cx) - plot.x;
+    const double span = static_cast<double>(w.Seconds());
+    const double at = static_cast<double>(w.t0) + static_cast<double>(x) * span / plot.cx;
+    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), 1);
+    const int64_t t0 = std::llround(at - static_cast<double>(x) * static_cast<double>(next) / plot.cx);
+    return SetWindow({t0, t0 + next, w.v0, w.v1});
+}
+
+bool PlotView::ZoomValue(canvas::Point about, double notches)
+{
+    const canvas::Rect plot = map_.Plot();
+    const PlotWindow& w = map_.window;
+    const int64_t y = std::clamp(about.y, plot.y, plot.y + plot.cy) - plot.y;
+    const double span = static_cast<double>(w.Values());
+    const double at = static_cast<double>(w.v1) - static_cast<double>(y) * span / plot.cy;
+    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), 1);
+    const int64_t v1 = std::llround(at + static_cast<double>(y) * static_cast<double>(next) / plot.cy);
+    return SetWindow({w.t0, w.t1, v1 - next, v1});
+}
+
+bool PlotView::ZoomTimeAboutCentre(double notches)
+{
+    const canvas::Rect plot = map_.Plot();
+    return ZoomTime({plot.x + plot.cx / 2, plot.y + plot.cy / 2}, notches);
+}
+
+bool PlotView::PanByTenths(int x, int y)
+{
+    const PlotWindow& w = map_.window;
+    const int64_t dt = x * std::max<int64_t>(w.Seconds() / 10, 1);
+    const int64_t dv = y * std::max<int64_t>(w.Values() / 10, 1);
+    return SetWindow({w.t0 + dt, w.t1 + dt, w.v0 + dv, w.v1 + dv});
+}
+
+void PlotView::BeginPan(canvas::Point pointer) { pan_ = Pan{pointer, map_.window}; }
+
+bool PlotView::PanTo(canvas::Point pointer)
+{
+    if (!pan_)
+        return false;
+    // From where the drag began, so rounding never adds up along it.
+    const PlotWindow& from = pan_->window;
+    const canvas::Rect plot = map_.Plot();
+    const int64_t dt = -static_cast<int64_t>(
+        std::llround(static_cast<double>(pointer.x - pan_->from.x) * static_cast<double>(from.Seconds()) / plot.cx));
+    const int64_t dv = static_cast<int64_t>(
+        std::llround(static_cast<double>(pointer.y - pan_->from.y) * static_cast<double>(from.Values()) / plot.cy));
+    return SetWindow({from.t0 + dt, from.t1 + dt, from.v0 + dv, from.v1 + dv});
+}
+
+canvas::Rect PlotView::ZoomBoxRect() const
+{
+    if (!zoomBox_)
+        return {};
+    const canvas::Rect plot = map_.Plot();
+    auto inside = [&plot](canvas::Point p) {
+        return canvas::Point{std::clamp(p.x, plot.x, plot.x + plot.cx), std::clamp(p.y, plot.y, plot.y + plot.cy)};
+    };
+    const canvas::Point a = inside(zoomBox_->from), b = inside(zoomBox_->to);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)};
+}
+
+// The rectangle's outline takes its last row and column too.
+static canvas::Rect Outline(canvas::Rect r) { return {r.x, r.y, r.cx + 1, r.cy + 1}; }
+
+canvas::Rect PlotView::BeginZoomBox(canvas::Point pointer)
+{
+    zoomBox_ = ZoomBox{pointer, pointer};
+    return Outline(ZoomBoxRect());
+}
+
+canvas::Rect PlotView::ZoomBoxTo(canvas::Point pointer)
+{
+    if (!zoomBox_)
+        return {};
+    const canvas::Rect before = Outline(ZoomBoxRect());
+    zoomBox_->to = pointer;
+    return Union(before, Outline(ZoomBoxRect()));
+}
+
+bool PlotView::EndZoomBox(canvas::Point pointer)
+{
+    if (!zoomBox_)
+        return false;
+    zoomBox_->to = pointer;
+    const canvas::Rect r = ZoomBoxRect();
+    zoomBox_.reset();
+    if (r.cx < kMinZoomBox || r.cy < kMinZoomBox)
+        return false;
+    const PlotWindow w{map_.SecondsAt(r.x), map_.SecondsAt(r.x + r.cx), map_.ValueAt(r.y + r.cy), map_.ValueAt(r.y)};
+    return SetWindow(w);
+}
+
+// ---------------------------------------------------------------------------
+// Markers
+
+bool PlotView::PlaceMarker(Marker marker, canvas::Point pointer)
+{
+    const canvas::Rect plot = map_.Plot();
+    if (graphs_.empty() || !canvas::Rect{plot.x, plot.y, plot.cx + 1, plot.cy + 1}.Contains(pointer))
+        return false;
+    return SetMarker(marker, map_.SecondsAt(pointer.x));
+}
+
+bool PlotView::SetMarker(Marker marker, std::optional<int64_t> seconds)
+{
+    std::optional<int64_t>& at = marker == Marker::A ? markerA_ : markerB_;
+    if (at == seconds)
+        return false;
+    at = seconds;
+    return true;
+}
+
+bool PlotView::ClearMarkers()
+{
+    const bool any = markerA_ || markerB_;
+    markerA_.reset();
+    markerB_.reset();
+    return any;
+}
+
+// ---------------------------------------------------------------------------
+// The readout and the curve cursor
+
+void PlotView::PressReadout(canvas::Point point)
+{
+    readoutPoint_ = point;
+    readoutShown_ = true;
+}
+
+canvas::Rect PlotView::CursorRect() const { return cursor_.shown ? Union(cursor_.line, cursor_.box) : canvas::Rect{}; }
+
+canvas::Rect PlotView::ShowCurveCursor(canvas::Point pointer)
+{
+    if (graphs_.empty())
+        return {};
+    const canvas::Rect before = CursorRect();
+    cursor_.shown = true;
+    LayOutCursor(pointer);
+    return Union(before, CursorRect());
+}
+
+canvas::Rect PlotView::MoveCurveCursor(canvas::Point pointer)
+{
+    if (!cursor_.shown || pointer == cursor_.pointer)
+        return {};
+    return ShowCurveCursor(pointer);
+}
+
+canvas::Rect PlotView::HideCurveCursor()
+{
+    const canvas::Rect before = CursorRect();
+    cursor_.shown = false;
+    return before;
+}
+
+void PlotView::LayOutCursor(canvas::Point pointer)
+{
+    CurveCursor& c = cursor_;
+    c.pointer = pointer;
+    // The line stays on the plot: beside it, the time of its nearest edge.
+    const canvas::Rect plot = map_.Plot();
+    const int x = std::clamp(pointer.x, plot.x, plot.x + plot.cx);
+    const int64_t seconds = map_.SecondsAt(x);
+    c.line = {x, plot.y, 1, plot.cy + 1};
+
+    c.time = FormatHoursMinutesSeconds(seconds);
+    c.readings.resize(graphs_.size());
+    auto width = [this](std::u16string_view text) { return font_ ? font_->Extent(text).cx : 0; };
+    int textWidth = width(c.time);
+    for (size_t i = 0; i < graphs_.size(); ++i) {
+        const CurveReading r = index_[i].At(graphs_[i], seconds);
+        switch (r.state) {
+        case CurveReading::State::Recorded:
+            // In the graph's own unit, as it was recorded.
+            c.readings[i] = Widen(VoltsAscii(r.value, graphs_[i].valueResolution)) + u" В";
+            break;
+        case CurveReading::State::NotStarted: c.readings[i] = texts_.curveNotStarted; break;
+        case CurveReading::State::Ended: c.readings[i] = texts_.curveEnded; break;
+        case CurveReading::State::NoPoints: c.readings[i] = texts_.curveNoPoints; break;
+        }
+        textWidth = std::max(textWidth, kSwatch + kSwatchGap + width(c.readings[i]));
+    }
+
+    // Right of and above the pointer where that fits, else on the other
+    // side; always inside the client area, as far as the box fits into it.
+    const int lineHeight = font_ ? font_->CellHeight() : 16;
+    const int w = textWidth + 2 * kPad + 2;
+    const int h = static_cast<int>(graphs_.size() + 1) * lineHeight + 2 * kPad;
+    const int canvasWidth = CanvasWidth(), canvasHeight = CanvasHeight();
+    int left = pointer.x + kBoxOffset;
+    if (left + w > canvasWidth)
+        left = pointer.x - kBoxOffset - w;
+    int top = pointer.y - kBoxOffset - h;
+    if (top < 0)
+        top = pointer.y + kBoxOffset;
+    left = std::max(0, std::min(left, canvasWidth - w));
+    top = std::max(0, std::min(top, canvasHeight - h));
+    c.box = {left, top, w, h};
+}
+
+void PlotView::DrawOverlays(canvas::Painter& dc) const
+{
+    dc.SelectFont(font_);
+    if (readoutShown_) {
+        // Opaque white boxes 4 pixels right of the press point, their tops 23
+        // and 10 pixels above it; the voltage line covers the time line's
+        // lowest rows. Where the client area would cut them they go to the
+        // other side of the point: left of it near the right edge, below it
+        // near the top.
+        const canvas::Point p = readoutPoint_;
+        const Readout readout = ReadoutText();
+        const int timeWidth = dc.GetTextExtent(readout.time).cx;
+        const int voltsWidth = dc.GetTextExtent(readout.volts).cx;
+        const bool toTheLeft = p.x + 4 + std::max(timeWidth, voltsWidth) > CanvasWidth();
+        const int top = p.y - 23 < 0 ? p.y + 10 : p.y - 23;
+        dc.SetBkMode(canvas::BkMode::Opaque);
+        dc.TextOut(toTheLeft ? p.x - 4 - timeWidth : p.x + 4, top, readout.time);
+        dc.TextOut(toTheLeft ? p.x - 4 - voltsWidth : p.x + 4, top + 13, readout.volts);
+    }
+    if (cursor_.shown) {
+        const CurveCursor& c = cursor_;
+        dc.FillRect(c.line.x, c.line.y, c.line.cx, c.line.cy, canvas::kBlack);
+        const canvas::Rect& b = c.box;
+        dc.FillRect(b.x, b.y, b.cx, b.cy, canvas::kBlack);
+        dc.FillRect(b.x + 1, b.y + 1, b.cx - 2, b.cy - 2, canvas::kWhite);
+        // Drawn over white each time, so the same pixels however often it repaints.
+        dc.SetBkMode(canvas::BkMode::Transparent);
+        const int lineHeight = font_ ? font_->CellHeight() : 16;
+        const int x = b.x + 1 + kPad;
+        int y = b.y + kPad;
+        dc.TextOut(x, y, c.time);
+        for (size_t i = 0; i < c.readings.size(); ++i) {
+            y += lineHeight;
+            dc.FillRect(x, y + lineHeight / 2 - 1, kSwatch, 3, kSlotColors[i]);
+            dc.TextOut(x + kSwatch + kSwatchGap, y, c.readings[i]);
+        }
+        dc.SetBkMode(canvas::BkMode::Opaque);
+    }
+    if (zoomBox_) {
+        // A dotted outline, every other pixel black, over whatever is there.
+        const canvas::Rect r = ZoomBoxRect();
+        for (int x = r.x; x <= r.x + r.cx; x += 2) {
+            dc.FillRect(x, r.y, 1, 1, canvas::kBlack);
+            dc.FillRect(x, r.y + r.cy, 1, 1, canvas::kBlack);
+        }
+        for (int y = r.y; y <= r.y + r.cy; y += 2) {
+            dc.FillRect(r.x, y, 1, 1, canvas::kBlack);
+            dc.FillRect(r.x + r.cx, y, 1, 1, canvas::kBlack);
+        }
+    }
+}
+
+void PlotView::Verify() const
+{
+    map_.Verify();
+    LUMVEX_VERIFY(index_.size() == graphs_.size() && "a time index for every graph on show");
+    LUMVEX_VERIFY(map_.plotWidth == geometry_.plotWidth && "the mapping spans the plot's width");
+}
+
+}  // namespace lumvex
