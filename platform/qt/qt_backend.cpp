@@ -503,7 +503,6 @@ bool TopWidget::event(QEvent* e)
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show)
         host_.CheckFrame();
-    if (getenv("LUMVEX_PLACE_DEBUG")) fprintf(stderr, "top event %d\n", int(e->type()));
     // Restored: shown again, it paints (and so goes back in place), also
     // where the system shows it before it says so.
     if (e->type() == QEvent::WindowStateChange && !isMinimized())
@@ -837,7 +836,6 @@ void QtWindow::MoveWindow(int x, int y, int width, int height, bool)
             x11Asked_->height == height && x11Want_ == want && x11Confirmed_)
             return;  // already there, as the X server last said: the usual case, every paint asks
         const std::optional<QRect> real = x11::ClientOnScreen(*top_->windowHandle());
-        if (getenv("LUMVEX_PLACE_DEBUG")) fprintf(stderr, "move want %d,%d %dx%d real %d,%d %dx%d qt %dx%d\n", want.x(), want.y(), want.width(), want.height(), real?real->x():-1, real?real->y():-1, real?real->width():-1, real?real->height():-1, top_->width(), top_->height());
         if (real && X11Matches(*real, want) && top_->size() == InnerSize(width, height)) {
             x11Asked_ = g;
             x11Want_ = want;
@@ -963,7 +961,6 @@ void QtWindow::CheckFrame()
 
 void QtWindow::Exposed()
 {
-    if (getenv("LUMVEX_PLACE_DEBUG")) fprintf(stderr, "exposed\n");
     x11Confirmed_ = false;  // shown again: where, the X server says
     if (client_ != nullptr)
         client_->update();
@@ -1016,7 +1013,6 @@ void QtWindow::VerifyX11Placement()
     if (!real)
         return;
     const QRect want = X11Target(x11Asked_->x, x11Asked_->y, InnerSize(x11Asked_->width, x11Asked_->height));
-    if (getenv("LUMVEX_PLACE_DEBUG")) fprintf(stderr, "verify want %d,%d %dx%d real %d,%d %dx%d settled %d reasks %d\n", want.x(), want.y(), want.width(), want.height(), real->x(), real->y(), real->width(), real->height(), x11Settled_, x11Reasks_);
     if (X11Matches(*real, want)) {
         x11Want_ = want;
         x11Confirmed_ = x11Settled_ = true;
@@ -1041,7 +1037,6 @@ void QtWindow::ResizeSurface(int width, int height)
 
 void QtWindow::PaintClient(QWidget& widget, const QRect& dirty)
 {
-    if (getenv("LUMVEX_PLACE_DEBUG")) fprintf(stderr, "paint %d %d %d %d\n", dirty.x(), dirty.y(), dirty.width(), dirty.height());
     // Every paint goes to the dialog, asked for or not, as on Windows: it
     // re-asserts the window's place and size each time.
     if (!ended_) {
