@@ -2,13 +2,16 @@
 # Runs the viewer's placement check (placement_test.cpp) under one window
 # manager on an X server of its own (Xvfb, 1920 x 1080): without a panel, then
 # with a panel reserving 40 pixels at the top, then at the bottom.
-#   desktops.sh TEST_EXE OUT_DIR WM STARTS VIEWER PLOT
+#   desktops.sh TEST_EXE OUT_DIR WM STARTS VIEWER PLOT [two-monitors]
 # WM is openbox, fluxbox, icewm, xfwm4 (its compositor off) or metacity (as it
 # starts by default, compositing). Screenshots go to OUT_DIR/WM-*.png.
+# With two-monitors the desktop is two monitors side by side, 1920 x 1080 (the
+# primary) and 1280 x 1024 (Xephyr's Xinerama heads, in an Xvfb), without a
+# panel; the window is moved onto the second one.
 set -euo pipefail
 exe=$(realpath "$1")
 out=$(mkdir -p "$2" && realpath "$2")
-wm=$3 starts=$4 viewer=$(realpath "$5") plot=$(realpath "$6")
+wm=$3 starts=$4 viewer=$(realpath "$5") plot=$(realpath "$6") layout=${7:-one-monitor}
 here=$(dirname "$(realpath "$0")")
 python=/usr/bin/python3  # Debian's, which has python3-xlib
 
@@ -27,10 +30,22 @@ wait_for() {
   return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+screen=1920x1080
+[ "$layout" = two-monitors ] && screen=3300x1200  # room for Xephyr's two heads
+Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for 300 test -s "$work/display" || { echo "desktop: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
+panels=(none top bottom)
+primary=
+if [ "$layout" = two-monitors ]; then
+  Xephyr -displayfd 4 -screen 1920x1080 -screen 1280x1024 +xinerama -nolisten tcp 4>"$work/display2" 2>"$work/xephyr.log" &
+  pids+=($!)
+  wait_for 300 test -s "$work/display2" || { echo "desktop: Xephyr did not start"; cat "$work/xephyr.log"; exit 1; }
+  export DISPLAY=":$(head -1 "$work/display2")"
+  panels=(none)
+  primary=1920x1080+0+0
+fi
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING
 
 # The window manager keeps its own files away from the viewer's HOME.
@@ -51,7 +66,7 @@ wait_for 300 wm_ready || { echo "desktop: $wm did not start"; cat "$work/wm.log"
 sleep 0.5  # its own panel (fluxbox, icewm) in place
 
 status=0
-for panel in none top bottom; do
+for panel in "${panels[@]}"; do
   dock=
   if [ "$panel" != none ]; then
     before=$(xprop -root _NET_WORKAREA)
@@ -62,7 +77,7 @@ for panel in none top bottom; do
       { echo "desktop: $wm did not make room for a panel at the $panel"; cat "$work/dock.log"; status=1; }
   fi
   rc=0
-  LUMVEX_REAL_OUT="$out" LUMVEX_DESKTOP="$wm-$panel" LUMVEX_STARTS="$starts" LUMVEX_VIEWER="$viewer" \
+  LUMVEX_REAL_OUT="$out" LUMVEX_DESKTOP="$wm-$panel${primary:+-two-monitors}" LUMVEX_PRIMARY="$primary" LUMVEX_STARTS="$starts" LUMVEX_VIEWER="$viewer" \
     LUMVEX_PLOT="$plot" LUMVEX_XCLIENT="$python $here/xclient.py" QT_QPA_PLATFORM=xcb \
     timeout 600 "$exe" || rc=$?
   [ "$rc" = 0 ] || status=1

@@ -284,11 +284,30 @@ std::string WindowOf(pid_t pid)
     return id;
 }
 
+// The primary monitor where the desktop has two (LUMVEX_PRIMARY, as
+// WxH+X+Y): the window's place is on it, not on the whole desktop the work
+// area spans.
+std::optional<Rect> Primary()
+{
+    const std::vector<int> v = Numbers(Env("LUMVEX_PRIMARY"));
+    if (v.size() != 4)
+        return std::nullopt;
+    return Rect{v[2], v[3], v[0], v[1]};
+}
+
 // Moves the window down the way a pager or a script does; it must stay where
 // it went: nothing but a paint brings it back.
 void MoveAway(const std::string& id, const Rect& area, Seen& seen, const char* step)
 {
     seen = Look(id);
+    if (const std::optional<Rect> primary = Primary()) {
+        // Onto the second monitor, where the part of it that comes into view
+        // is exposed: it may be painted, and so put back, at once.
+        ASSERT_TRUE(Succeeds("xdotool windowmove " + id + " " + std::to_string(primary->Right() + 100) + " " +
+                             std::to_string(area.y + 100)));
+        Sleep(300);
+        return;
+    }
     ASSERT_TRUE(Succeeds("xdotool windowmove " + id + " " + std::to_string(seen.client.x) + " " +
                          std::to_string(area.y + 300)));
     ASSERT_TRUE(WaitFor([&] { return (seen = Look(id)).frame.y >= area.y + 200; }, 5000)) << step << ": not moved: " << seen;
@@ -305,8 +324,12 @@ TEST(Placement, StartMoveRestoreUncover)
     const bool composited = Succeeds(xclient + " composited");
     const std::vector<std::string> files = {(Samples() / "li-ion-discharge.raz").string(),
                                             (Samples() / "nimh-cell.raz").string()};
-    const Rect area = WorkArea();
+    Rect area = WorkArea();
     ASSERT_GT(area.w, 0) << "no _NET_WORKAREA";
+    if (const std::optional<Rect> primary = Primary()) {
+        const int x = std::max(area.x, primary->x), y = std::max(area.y, primary->y);
+        area = {x, y, std::min(area.Right(), primary->Right()) - x, std::min(area.Bottom(), primary->Bottom()) - y};
+    }
     std::printf("%s: work area %dx%d+%d+%d, %d starts%s\n", desktop.c_str(), area.w, area.h, area.x, area.y, starts,
                 composited ? ", composited" : "");
     for (int start = 1; start <= starts; ++start) {
@@ -335,6 +358,8 @@ TEST(Placement, StartMoveRestoreUncover)
         const bool first = start == 1;
         EXPECT_TRUE(WaitFor([&] { return ShowsPlot(seen = Look(id), expected, desktop + (first ? "-started" : "-last"), why); }, 5000))
             << "start: " << why << "; " << seen;
+        if (first)  // the whole desktop, to look at
+            ::Run("import -window root '" + (Out() / (desktop + "-desktop.png")).string() + "' 2>/dev/null");
 
         // Moved away, minimised and restored.
         MoveAway(id, area, seen, "moved");
@@ -355,7 +380,7 @@ TEST(Placement, StartMoveRestoreUncover)
         const Rect f = seen.frame;
         ASSERT_TRUE(Succeeds(xclient + " cover " + std::to_string(f.x) + " " + std::to_string(f.y) + " " +
                              std::to_string(f.w) + " " + std::to_string(f.h) + " 0.3"));
-        if (composited) {
+        if (composited && !Primary()) {
             // The compositing manager keeps the window's picture: uncovering
             // it shows that again and asks the program for nothing, so the
             // window stays where the user put it (as on Windows with its
