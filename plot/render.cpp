@@ -149,25 +149,63 @@ SampleRange SamplesToDraw(const PlotMapping& map, const GraphRecord& graph, bool
 
 }  // namespace
 
-std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, int unitLeft,
+bool IsRoundLabelStep(double step)
+{
+    if (!(step > 0.0) || !std::isfinite(step))
+        return false;
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    for (const double round : {1.0, 2.0, 2.5, 3.0, 5.0, 10.0})
+        if (std::abs(mantissa - round) < 1e-6)
+            return true;
+    return false;
+}
+
+std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, double valueStep, int unitLeft,
                                                 const canvas::Painter& measure)
 {
-    std::vector<TimeLabelPlacement> placed;
     // Dense divisions (2 x P lines with fractional steps) put labels closer
     // than they are wide. Overwritten, or merely touching, two labels read as
     // one other number ("10.210.8"), so a label needs a space's width of room
-    // after the last one; the unit label, all letters, only must not be hit.
+    // after the one before it; the unit label, all letters, only must not be
+    // hit. Labelling every k-th line for one k keeps them evenly spaced, as
+    // a reader expects of an axis.
     const int space = measure.GetTextExtent(u" ").cx;
-    int lastRight = 0;
-    for (TimeGridLine& line : lines) {
-        const int width = measure.GetTextExtent(line.text).cx;
-        const int left = line.x - width / 2;
-        const bool clear = placed.empty() || (left >= lastRight + space && left + width <= unitLeft);
-        if (!clear)
-            continue;
-        lastRight = left + width;
-        placed.push_back({line.number, left, std::move(line.text)});
+    std::vector<int> left(lines.size()), right(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int width = measure.GetTextExtent(lines[i].text).cx;
+        left[i] = lines[i].x - width / 2;
+        right[i] = left[i] + width;
     }
+    auto labelled = [&](size_t i, int64_t k) { return lines[i].number % k == 0 && right[i] <= unitLeft; };
+    auto fits = [&](int64_t k) {
+        std::optional<int> lastRight;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!labelled(i, k))
+                continue;
+            if (lastRight && left[i] < *lastRight + space)
+                return false;
+            lastRight = right[i];
+        }
+        return true;
+    };
+    // Labels one line apart at most, and one for the widest axis (every
+    // number is a multiple of a k past the count of lines).
+    const int64_t most = std::max<int64_t>(static_cast<int64_t>(lines.size()), 1);
+    int64_t k = 1;
+    while (k < most && !fits(k))
+        ++k;
+    if (k > 1) {
+        // Already thinned out: up to twice as far apart, round labels win.
+        for (int64_t round = k; round <= 2 * k && round <= most; ++round)
+            if (IsRoundLabelStep(static_cast<double>(round) * valueStep) && fits(round)) {
+                k = round;
+                break;
+            }
+    }
+    std::vector<TimeLabelPlacement> placed;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (labelled(i, k))
+            placed.push_back({lines[i].number, left[i], std::move(lines[i].text)});
     return placed;
 }
 
@@ -177,7 +215,7 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeSca
     std::vector<TimeGridLine> lines;
     for (int32_t i = 0; i <= scale.divisionCount && scale.divisionCount > 0; ++i)
         lines.push_back({static_cast<int>(int64_t(plotWidth) * i / scale.divisionCount), i, TimeLabel(i * scale.labelStep)});
-    return PlaceTimeLabels(std::move(lines), plotWidth + kUnitLabelGap, measure);
+    return PlaceTimeLabels(std::move(lines), scale.labelStep, plotWidth + kUnitLabelGap, measure);
 }
 
 PlotMapping MapFullView(std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry)
@@ -257,7 +295,8 @@ void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const Gr
             const double inUnit = static_cast<double>(t) / static_cast<double>(SecondsPer(unit));
             lines.push_back({x - left, t / times.step, TimeLabel(inUnit)});
         }
-        timeLabels = PlaceTimeLabels(std::move(lines), width + kUnitLabelGap, dc);
+        const double step = static_cast<double>(times.step) / static_cast<double>(SecondsPer(unit));
+        timeLabels = PlaceTimeLabels(std::move(lines), step, width + kUnitLabelGap, dc);
         unitLabel = unit == TimeUnit::Seconds ? extras.texts->secondsLabel
                     : unit == TimeUnit::Minutes ? kMinutesLabel
                                                 : kHoursLabel;
