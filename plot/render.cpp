@@ -6,6 +6,7 @@
 
 #include "base/verify.h"
 #include "plot/format.h"
+#include "plot/reading_box.h"
 #include "plot/style.h"
 
 namespace lumvex {
@@ -15,6 +16,10 @@ using canvas::Pen;
 
 // The unit label's left edge, right of the plot.
 constexpr int kUnitLabelGap = 15;
+// The legend's rows: each graph's line starts this far left of the plot's
+// right edge, one row every kLegendRow pixels from its top.
+constexpr int kLegendLeft = 177;
+constexpr int kLegendRow = 20;
 
 // "%.3f", then the trailing zeros and then the trailing points dropped:
 // 12.000 -> 12, 0.500 -> 0.5, 0.167 stays.
@@ -145,6 +150,67 @@ SampleRange SamplesToDraw(const PlotMapping& map, const GraphRecord& graph, bool
     const int32_t first = static_cast<int32_t>(lo - begin);
     const int32_t last = static_cast<int32_t>(hi - begin) - 1;
     return {std::max(first - 1, 0), std::min(last + 1, n - 1)};
+}
+
+// The A/B markers over the curves: each a dashed line at its time with its
+// letter at the top, where the window shows that time; with both placed, the
+// box that compares the graphs between them, beside the later one.
+void DrawMarkers(canvas::Painter& dc, const PlotMapping& map, std::span<const GraphRecord> graphs,
+                 const PlotExtras& extras)
+{
+    if (!extras.markerA && !extras.markerB)
+        return;
+    LUMVEX_VERIFY(extras.texts != nullptr && "markers are named");
+    const PlotTexts& texts = *extras.texts;
+    const canvas::Rect plot = map.Plot();
+    const int bottom = plot.y + plot.cy;
+    std::optional<int> xA, xB;
+    auto marker = [&](std::optional<int64_t> t, std::u16string_view letter) -> std::optional<int> {
+        if (!t || *t < map.window.t0 || *t > map.window.t1)
+            return std::nullopt;
+        const int x = static_cast<int>(map.XAt(*t));
+        for (int y = plot.y; y <= bottom; y += kMarkerDash + kMarkerGap)
+            dc.FillRect(x, y, 1, std::min(kMarkerDash, bottom + 1 - y), kMarkerColor);
+        const int w = dc.GetTextExtent(letter).cx;
+        dc.SetBkMode(canvas::BkMode::Opaque);
+        dc.TextOut(x + 3 + w <= plot.x + plot.cx ? x + 3 : x - 3 - w, plot.y + 2, letter);
+        return x;
+    };
+    xA = marker(extras.markerA, texts.markerA);
+    xB = marker(extras.markerB, texts.markerB);
+    if (!extras.markerA || !extras.markerB)
+        return;
+
+    std::vector<CurveTimeIndex> own;
+    std::span<const CurveTimeIndex> index = extras.index;
+    if (index.empty()) {
+        for (const GraphRecord& graph : graphs)
+            own.emplace_back(graph);
+        index = own;
+    }
+    const ReadingBox box = CompareGraphs(graphs, index, *extras.markerA, *extras.markerB, texts);
+    const std::shared_ptr<const canvas::Font> font = LabelFont();
+    if (!font)
+        return;
+    const canvas::Size size = box.Measure(*font);
+    // Right of the later marker below the letters, else left of the earlier
+    // one; a marker off the window counts at the plot's edge nearest it.
+    auto at = [&](std::optional<int> x, int64_t t) {
+        return x ? *x : t < map.window.t0 ? plot.x : plot.x + plot.cx;
+    };
+    const int a = at(xA, *extras.markerA), b = at(xB, *extras.markerB);
+    int left = std::max(a, b) + 6;
+    if (left + size.cx > plot.x + plot.cx)
+        left = std::min(a, b) - 6 - size.cx;
+    const int canvasWidth = plot.cx + kCanvasMarginWidth;
+    left = std::max(0, std::min(left, canvasWidth - size.cx));
+    // Below the legend where it would cover a legend row.
+    const int legendLeft = plot.x + plot.cx - kLegendLeft;
+    const int legendBottom = plot.y + kLegendRow * static_cast<int>(graphs.size()) + 4;
+    const int below = left + size.cx + 4 > legendLeft ? std::max(plot.y + 20, legendBottom) : plot.y + 20;
+    const int top = std::max(0, std::min(below, map.value.canvasHeight - size.cy));
+    box.Draw(dc, font, {left, top});
+    dc.SetBkMode(canvas::BkMode::Opaque);
 }
 
 }  // namespace
@@ -284,8 +350,19 @@ void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const Gr
         timeLine(right);
         const PlotWindow& w = map.window;
         const WindowGrid values = ChooseWindowValueGrid(w.v0, w.v1, height);
-        for (int64_t v = values.first; v <= values.last; v += values.step)
-            valueLine(static_cast<int>(map.YAt(v)), WindowValueLabel(v, values.step, map.unit));
+        // Millivolt steps above 10 V ("10.930V") are wider than the margin
+        // left of the plot: then the whole axis goes without its "V".
+        std::vector<std::u16string> labels;
+        bool fit = true;
+        for (int64_t v = values.first; v <= values.last; v += values.step) {
+            labels.push_back(WindowValueLabel(v, values.step, map.unit));
+            fit = fit && dc.GetTextExtent(labels.back()).cx <= left - 5;
+        }
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (!fit)
+                labels[i].pop_back();
+            valueLine(static_cast<int>(map.YAt(values.first + static_cast<int64_t>(i) * values.step)), labels[i]);
+        }
         const WindowGrid times = ChooseWindowTimeGrid(w.t0, w.t1, width);
         const TimeUnit unit = ChooseTimeUnit(w.Seconds());
         std::vector<TimeGridLine> lines;
@@ -311,11 +388,11 @@ void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const Gr
         const GraphRecord& graph = graphs[g];
         const Pen marker{3, kSlotColors[g]};
         const Pen curve{lineWidth, kSlotColors[g]};
-        const int legendTop = top + 20 * static_cast<int>(g);
+        const int legendTop = top + kLegendRow * static_cast<int>(g);
 
         dc.SelectPen(marker);
         dc.SetLineClip(std::nullopt);
-        dc.MoveTo(right - 177, legendTop + 11);
+        dc.MoveTo(right - kLegendLeft, legendTop + 11);
         dc.LineTo(right - 153, legendTop + 11);
         dc.TextOut(right - 147, legendTop + 3, graph.name);
         // A zoomed view's curves stay on the plot, its edges included.
@@ -350,6 +427,8 @@ void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const Gr
             end = next;
         }
     }
+    dc.SetLineClip(std::nullopt);
+    DrawMarkers(dc, map, graphs, extras);
 }
 
 PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,

@@ -23,6 +23,8 @@
 #include "graphs/graph_store.h"
 #include "plot/render.h"
 #include "plot/style.h"
+#include "plot/view.h"
+#include "res/messages.h"
 #include "tests/common/comma_locale.h"
 #include "tests/common/recordings.h"
 
@@ -570,7 +572,18 @@ struct Scene {
     int32_t lineWidth;
     int32_t resolution;
     void (*fill)(Store&);
+    // What the user did to the view: zoomed, panned, placed markers.
+    void (*explore)(PlotView&) = nullptr;
 };
+
+// The knee of a ten-hour discharge (12.9 to 10.5 V over 36000 s).
+void TenHours(Store& s) { s.Curve(u"lead-acid-10h.raz", 3000, 36000, 12900, 10500); }
+void ThreeCells(Store& s)
+{
+    s.Curve(u"li-ion-discharge.raz", 3600, 3600, 4200, 3000);
+    s.Curve(u"li-ion-2.raz", 2000, 3300, 4150, 3050);
+    s.Curve(u"nimh-cell.raz", 500, 5000, 1400, 1000);
+}
 
 const Scene kScenes[] = {
     {"worked_example", 600, 700, 2, kThousandths, WorkedExample},
@@ -617,6 +630,32 @@ const Scene kScenes[] = {
     {"empty_store", 600, 700, 2, kThousandths, [](Store&) {}},
     {"long_name", 600, 700, 2, kThousandths,
      [](Store& s) { s.Curve(u"очень-длинное-имя-файла-записи-разряда-аккумулятора-№17.raz", 50, 600, 4000, 3500); }},
+    // Zoomed: grids of the window's own, labels in the unit of its span,
+    // curves cut at the plot's edges.
+    {"zoomed_knee_minutes", 1200, 700, 2, kThousandths, TenHours,
+     [](PlotView& v) { v.SetWindow({28800, 34800, 10500, 11300}); }},
+    {"zoomed_to_seconds_and_millivolts", 1200, 700, 2, kThousandths, TenHours,
+     [](PlotView& v) { v.SetWindow({30000, 30240, 11365, 11395}); }},
+    {"zoomed_hours_of_fifty", 1800, 962, 3, kThousandths,
+     [](Store& s) { s.Curve(u"fifty-hours.raz", 6000, 180000, 12900, 10500); },
+     [](PlotView& v) { v.SetWindow({36000, 90000, 11000, 12600}); }},
+    {"zoomed_hundredths", 600, 700, 2, kHundredths,
+     [](Store& s) { s.Curve(u"pack-48v.zar", 400, 7000, 5400, 4400, kHundredths); },
+     [](PlotView& v) { v.SetWindow({1000, 2200, 4800, 5300}); }},
+    // Markers: both on show with the box comparing the graphs, one graph
+    // ended at B; then zoomed so that B lies right of the window.
+    {"markers_compare_three", 1200, 900, 2, kThousandths, ThreeCells,
+     [](PlotView& v) {
+         v.SetMarker(Marker::A, 600);
+         v.SetMarker(Marker::B, 3450);
+     }},
+    {"markers_one_off_the_window", 1200, 900, 1, kThousandths, ThreeCells,
+     [](PlotView& v) {
+         v.SetWindow({300, 2100, 3000, 4250});
+         v.SetMarker(Marker::A, 900);
+         v.SetMarker(Marker::B, 3000);
+     }},
+    {"marker_a_alone", 600, 700, 2, kThousandths, WorkedExample, [](PlotView& v) { v.SetMarker(Marker::A, 5400); }},
 };
 
 uint64_t Hash(const Bitmap& canvas, int width, int height)
@@ -654,7 +693,23 @@ TEST(RenderGolden, Scenes)
     for (const Scene& scene : kScenes) {
         Store s;
         scene.fill(s);
-        const Rendered r = Render(s, scene.plotWidth, scene.maxPlotHeight, scene.lineWidth, scene.resolution);
+        Rendered r = Render(s, scene.plotWidth, scene.maxPlotHeight, scene.lineWidth, scene.resolution);
+        if (scene.explore) {
+            // The same picture through the view, as the window and the export
+            // tool draw it, then what the user did to it.
+            PlotView view(res::kPlotTexts);
+            view.SetGeometry(r.geometry);
+            view.SetGraphs(s.Shown(), DisplayResolution(s.Shown(), scene.resolution));
+            view.SetLineWidth(scene.lineWidth);
+            Bitmap full(r.geometry.canvasWidth, r.geometry.MaxCanvasHeight());
+            view.Render(full);
+            EXPECT_EQ(Hash(full, r.geometry.canvasWidth, r.out.value.canvasHeight),
+                      Hash(*r.canvas, r.geometry.canvasWidth, r.out.value.canvasHeight))
+                << scene.name << ": the view's full picture is the pass's";
+            scene.explore(view);
+            view.Render(*r.canvas);
+            r.out = view.Mapping();
+        }
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx",
                       static_cast<unsigned long long>(Hash(*r.canvas, r.geometry.canvasWidth, r.out.value.canvasHeight)));
