@@ -284,6 +284,24 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeSca
     return PlaceTimeLabels(std::move(lines), scale.labelStep, plotWidth + kUnitLabelGap, measure);
 }
 
+std::vector<TimeLabelPlacement> PlaceTimeLabels(const PlotMapping& map, const canvas::Painter& measure)
+{
+    if (!map.Zoomed())
+        return PlaceTimeLabels(map.plotWidth, map.time, measure);
+    // A zoomed view labels the multiples of its grid step in the unit of its
+    // span, so its labels keep their places while it pans.
+    const PlotWindow& w = map.window;
+    const WindowGrid times = ChooseWindowTimeGrid(w.t0, w.t1, map.plotWidth);
+    const TimeUnit unit = ChooseTimeUnit(w.Seconds());
+    std::vector<TimeGridLine> lines;
+    for (int64_t t = times.first; t <= times.last; t += times.step) {
+        const double inUnit = static_cast<double>(t) / static_cast<double>(SecondsPer(unit));
+        lines.push_back({static_cast<int>(map.XAt(t)) - kPlotLeft, t / times.step, TimeLabel(inUnit)});
+    }
+    const double step = static_cast<double>(times.step) / static_cast<double>(SecondsPer(unit));
+    return PlaceTimeLabels(std::move(lines), step, map.plotWidth + kUnitLabelGap, measure);
+}
+
 PlotMapping MapFullView(std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry)
 {
     PlotMapping map;
@@ -364,16 +382,10 @@ void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const Gr
             valueLine(static_cast<int>(map.YAt(values.first + static_cast<int64_t>(i) * values.step)), labels[i]);
         }
         const WindowGrid times = ChooseWindowTimeGrid(w.t0, w.t1, width);
+        for (int64_t t = times.first; t <= times.last; t += times.step)
+            timeLine(static_cast<int>(map.XAt(t)));
+        timeLabels = PlaceTimeLabels(map, dc);
         const TimeUnit unit = ChooseTimeUnit(w.Seconds());
-        std::vector<TimeGridLine> lines;
-        for (int64_t t = times.first; t <= times.last; t += times.step) {
-            const int x = static_cast<int>(map.XAt(t));
-            timeLine(x);
-            const double inUnit = static_cast<double>(t) / static_cast<double>(SecondsPer(unit));
-            lines.push_back({x - left, t / times.step, TimeLabel(inUnit)});
-        }
-        const double step = static_cast<double>(times.step) / static_cast<double>(SecondsPer(unit));
-        timeLabels = PlaceTimeLabels(std::move(lines), step, width + kUnitLabelGap, dc);
         unitLabel = unit == TimeUnit::Seconds ? extras.texts->secondsLabel
                     : unit == TimeUnit::Minutes ? kMinutesLabel
                                                 : kHoursLabel;

@@ -49,6 +49,8 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines,
 // The same for the full view's lines of `scale`.
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
                                                 const canvas::Painter& measure);
+// The same for the time axis a mapping shows, full or zoomed.
+std::vector<TimeLabelPlacement> PlaceTimeLabels(const PlotMapping& map, const canvas::Painter& measure);
 // Whether a step between labels reads as round: 1, 2, 2.5, 3 or 5 times a
 // power of ten (0.25, 0.5, 3, 50 ...).
 bool IsRoundLabelStep(double step);
