@@ -116,16 +116,33 @@ bool PlotView::SetWindow(const PlotWindow& asked)
     return true;
 }
 
+// Windows hold whole seconds and values, so the time under the pointer moves
+// by up to half a second each notch; a run of notches at one place would add
+// that up. While the pointer stays and nothing else moved the window, the
+// exact time (value) it stood on at the first notch is kept instead.
+double PlotView::AnchorAt(std::optional<Anchor>& anchor, int at, double exact) const
+{
+    if (anchor && anchor->at == at && anchor->window == map_.window)
+        return anchor->value;
+    anchor = Anchor{at, exact, {}};
+    return exact;
+}
+
 bool PlotView::ZoomTime(canvas::Point about, double notches)
 {
     const canvas::Rect plot = map_.Plot();
     const PlotWindow& w = map_.window;
     const int64_t x = std::clamp(about.x, plot.x, plot.x + plot.cx) - plot.x;
     const double span = static_cast<double>(w.Seconds());
-    const double at = static_cast<double>(w.t0) + static_cast<double>(x) * span / plot.cx;
-    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), 1);
+    const double at = AnchorAt(timeAnchor_, static_cast<int>(x),
+                               static_cast<double>(w.t0) + static_cast<double>(x) * span / plot.cx);
+    // At the floor the time under the pointer stays too, not the middle.
+    const int64_t floor = std::min(kMinSeconds, map_.Full().Seconds());
+    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), floor);
     const int64_t t0 = std::llround(at - static_cast<double>(x) * static_cast<double>(next) / plot.cx);
-    return SetWindow({t0, t0 + next, w.v0, w.v1});
+    const bool changed = SetWindow({t0, t0 + next, w.v0, w.v1});
+    timeAnchor_->window = map_.window;
+    return changed;
 }
 
 bool PlotView::ZoomValue(canvas::Point about, double notches)
@@ -134,10 +151,14 @@ bool PlotView::ZoomValue(canvas::Point about, double notches)
     const PlotWindow& w = map_.window;
     const int64_t y = std::clamp(about.y, plot.y, plot.y + plot.cy) - plot.y;
     const double span = static_cast<double>(w.Values());
-    const double at = static_cast<double>(w.v1) - static_cast<double>(y) * span / plot.cy;
-    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), 1);
+    const double at = AnchorAt(valueAnchor_, static_cast<int>(y),
+                               static_cast<double>(w.v1) - static_cast<double>(y) * span / plot.cy);
+    const int64_t floor = std::min(kMinValues, map_.Full().Values());
+    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), floor);
     const int64_t v1 = std::llround(at + static_cast<double>(y) * static_cast<double>(next) / plot.cy);
-    return SetWindow({w.t0, w.t1, v1 - next, v1});
+    const bool changed = SetWindow({w.t0, w.t1, v1 - next, v1});
+    valueAnchor_->window = map_.window;
+    return changed;
 }
 
 bool PlotView::ZoomTimeAboutCentre(double notches)

@@ -161,6 +161,16 @@ private:
         PlotWindow window;
     };
     std::optional<Pan> pan_;
+    // Where a run of wheel notches zooms about: the pointer's place (x or y
+    // from the plot's edge), the exact time or value there at the first one,
+    // and the window the last one left.
+    struct Anchor {
+        int at;
+        double value;
+        PlotWindow window;
+    };
+    double AnchorAt(std::optional<Anchor>& anchor, int at, double exact) const;
+    std::optional<Anchor> timeAnchor_, valueAnchor_;
     struct ZoomBox {
         canvas::Point from, to;
     };
