@@ -68,11 +68,23 @@ void PlotView::SetGraphs(std::span<const GraphRecord> graphs, int32_t unit)
 
 void PlotView::Remap(const PlotMapping& full)
 {
-    const PlotWindow kept = map_.window;
-    const bool wasZoomed = map_.Zoomed();
+    // Each axis zoomed in keeps its window while that still lies inside the
+    // recordings; an axis showing all of them shows all of the new ones.
+    const PlotWindow kept = map_.window, before = map_.Full();
     map_ = full;
-    if (wasZoomed && kept.Inside(map_.Full()))
-        map_.window = kept;
+    const PlotWindow now = map_.Full();
+    if (kept.t0 != before.t0 || kept.t1 != before.t1) {
+        if (kept.t0 >= now.t0 && kept.t1 <= now.t1) {
+            map_.window.t0 = kept.t0;
+            map_.window.t1 = kept.t1;
+        }
+    }
+    if (kept.v0 != before.v0 || kept.v1 != before.v1) {
+        if (kept.v0 >= now.v0 && kept.v1 <= now.v1) {
+            map_.window.v0 = kept.v0;
+            map_.window.v1 = kept.v1;
+        }
+    }
     if (cursor_.shown)
         LayOutCursor(cursor_.pointer);
     Verify();
@@ -137,8 +149,9 @@ bool PlotView::ZoomTime(canvas::Point about, double notches)
     const double at = AnchorAt(timeAnchor_, static_cast<int>(x),
                                static_cast<double>(w.t0) + static_cast<double>(x) * span / plot.cx);
     // At the floor the time under the pointer stays too, not the middle.
-    const int64_t floor = std::min(kMinSeconds, map_.Full().Seconds());
-    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), floor);
+    const double whole = static_cast<double>(map_.Full().Seconds());
+    const double floor = std::min(static_cast<double>(kMinSeconds), whole);
+    const int64_t next = std::llround(std::clamp(span / std::pow(kNotchFactor, notches), floor, whole));
     const int64_t t0 = std::llround(at - static_cast<double>(x) * static_cast<double>(next) / plot.cx);
     const bool changed = SetWindow({t0, t0 + next, w.v0, w.v1});
     timeAnchor_->window = map_.window;
@@ -153,8 +166,9 @@ bool PlotView::ZoomValue(canvas::Point about, double notches)
     const double span = static_cast<double>(w.Values());
     const double at = AnchorAt(valueAnchor_, static_cast<int>(y),
                                static_cast<double>(w.v1) - static_cast<double>(y) * span / plot.cy);
-    const int64_t floor = std::min(kMinValues, map_.Full().Values());
-    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), floor);
+    const double whole = static_cast<double>(map_.Full().Values());
+    const double floor = std::min(static_cast<double>(kMinValues), whole);
+    const int64_t next = std::llround(std::clamp(span / std::pow(kNotchFactor, notches), floor, whole));
     const int64_t v1 = std::llround(at + static_cast<double>(y) * static_cast<double>(next) / plot.cy);
     const bool changed = SetWindow({w.t0, w.t1, v1 - next, v1});
     valueAnchor_->window = map_.window;

@@ -48,8 +48,8 @@ public:
 
     explicit PlotView(const PlotTexts& texts);
 
-    // --- what is on show. Each keeps a zoomed window that still lies inside
-    // the new full view, else returns to the full view.
+    // --- what is on show. Each keeps the zoom of an axis while its window
+    // still lies inside the new full view, else that axis shows all of it.
     // The plot's room, from the screen.
     void SetGeometry(const PlotGeometry& geometry);
     // The graphs on show (slot 1 first) and the unit they are shown in, each

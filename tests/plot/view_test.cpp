@@ -215,12 +215,20 @@ TEST_F(ViewTest, AChangeOfTheGraphsKeepsAWindowStillInsideThem)
     view_.SetGraphs(graphs_.Shown(), kThousandths);
     EXPECT_EQ(W(), (PlotWindow{1000, 2000, 3500, 3800}));
     EXPECT_GT(Full().t1, 7200);
-    // Zoomed past the two hours, then the long one goes: back to the full view.
+    // Zoomed past the two hours, then the long one goes: the time axis shows
+    // all of what is left; the values, still inside, stay zoomed.
     view_.SetWindow({10000, 12000, 3500, 3800});
     graphs_.count = 2;
     view_.SetGraphs(graphs_.Shown(), kThousandths);
-    EXPECT_FALSE(view_.Zoomed());
-    EXPECT_EQ(W(), Full());
+    EXPECT_EQ(W(), (PlotWindow{0, 7200, 3500, 3800}));
+    // An axis that showed everything follows the new extent: a graph of
+    // higher voltages widens the full scale and with it the window's.
+    view_.SetWindow({1000, 2000, 3000, 4250});
+    graphs_.Add(u"higher.raz", 3600, 4900, 4400);
+    view_.SetGraphs(graphs_.Shown(), kThousandths);
+    EXPECT_EQ(W().t0, 1000);
+    EXPECT_EQ(W().v1, Full().v1);
+    EXPECT_GT(W().v1, 4250);
 }
 
 TEST_F(ViewTest, MarkersStayAtTheirTimes)
