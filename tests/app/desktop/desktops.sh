@@ -18,6 +18,9 @@ python=/usr/bin/python3  # Debian's, which has python3-xlib
 work=$(mktemp -d /tmp/lumvex-desktop.XXXXXX)
 pids=()
 cleanup() {
+  # The window manager runs in a process group of its own, with what it
+  # started (dbus-run-session's bus), and goes with it.
+  [ -n "${wm_group:-}" ] && kill -- "-$wm_group" 2>/dev/null || true
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -58,9 +61,12 @@ case $wm in
   metacity) command=(dbus-run-session metacity) ;;
   *) echo "desktop: unknown window manager $wm"; exit 2 ;;
 esac
+# No accessibility bus: GTK's (xfwm4, metacity) would start daemons that
+# outlive the session.
 HOME="$work/wm" XDG_CONFIG_HOME="$work/wm/config" XDG_CACHE_HOME="$work/wm/cache" XDG_DATA_HOME="$work/wm/data" \
-  "${command[@]}" >"$work/wm.log" 2>&1 &
-pids+=($!)
+  NO_AT_BRIDGE=1 GTK_A11Y=none setsid "${command[@]}" >"$work/wm.log" 2>&1 &
+wm_group=$!
+pids+=($wm_group)
 wm_ready() { xprop -root _NET_SUPPORTED | grep -q _NET_FRAME_EXTENTS && xprop -root _NET_WORKAREA | grep -q =; }
 wait_for 300 wm_ready || { echo "desktop: $wm did not start"; cat "$work/wm.log"; exit 1; }
 sleep 0.5  # its own panel (fluxbox, icewm) in place
