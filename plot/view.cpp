@@ -58,8 +58,13 @@ void PlotView::SetGraphs(std::span<const GraphRecord> graphs, int32_t unit)
     unit_ = unit;
     index_.clear();
     index_.reserve(graphs.size());
-    for (const GraphRecord& graph : graphs)
+    dataEnd_ = 0;
+    for (const GraphRecord& graph : graphs) {
         index_.emplace_back(graph);
+        if (graph.HasPoints())
+            dataEnd_ = std::max<int64_t>(
+                dataEnd_, *std::max_element(graph.times.begin(), graph.times.begin() + graph.PointCount()));
+    }
     if (graphs.empty()) {
         // Nothing left to look at: the next graph opens in the full view.
         markerA_.reset();
@@ -69,6 +74,20 @@ void PlotView::SetGraphs(std::span<const GraphRecord> graphs, int32_t unit)
         zoomBox_.reset();
     }
     Remap(MapFullView(graphs_, unit_, geometry_));
+}
+
+void PlotView::GraphsGrew(std::span<const GraphRecord> graphs, int32_t unit)
+{
+    const PlotWindow before = map_.window;
+    const bool zoomed = map_.Zoomed();
+    const int64_t endBefore = dataEnd_;
+    SetGraphs(graphs, unit);
+    // Moved on by as much as the end did, within the recordings' extent; a
+    // window the new extent no longer holds has gone back to the full view.
+    if (zoomed && map_.window == before && before.t1 >= endBefore && dataEnd_ > endBefore) {
+        const int64_t dt = dataEnd_ - endBefore;
+        SetWindow({before.t0 + dt, before.t1 + dt, before.v0, before.v1});
+    }
 }
 
 void PlotView::Remap(const PlotMapping& full)
