@@ -73,15 +73,16 @@ void PlotView::SetGraphs(std::span<const GraphRecord> graphs, int32_t unit)
 
 void PlotView::GraphsGrew(std::span<const GraphRecord> graphs, int32_t unit)
 {
-    const PlotWindow before = map_.window;
-    const bool zoomed = map_.Zoomed();
+    const PlotWindow before = map_.window, fullBefore = map_.Full();
+    const bool timeZoomed = before.t0 != fullBefore.t0 || before.t1 != fullBefore.t1;
     const int64_t endBefore = dataEnd_;
     SetGraphs(graphs, unit);
-    // Moved on by as much as the end did, within the recordings' extent; a
-    // window the new extent no longer holds has gone back to the full view.
-    if (zoomed && map_.window == before && before.t1 >= endBefore && dataEnd_ > endBefore) {
+    // A time window that stayed (see Remap) and showed the end moves on by
+    // as much as the end did, within the recordings' extent.
+    const PlotWindow& now = map_.window;
+    if (timeZoomed && now.t0 == before.t0 && now.t1 == before.t1 && before.t1 >= endBefore && dataEnd_ > endBefore) {
         const int64_t dt = dataEnd_ - endBefore;
-        SetWindow({before.t0 + dt, before.t1 + dt, before.v0, before.v1});
+        SetWindow({before.t0 + dt, before.t1 + dt, now.v0, now.v1});
     }
 }
 

@@ -56,7 +56,7 @@ public:
     // time the store changes: their time order is made here, once.
     void SetGraphs(std::span<const GraphRecord> graphs, int32_t unit);
     // The same after graphs on show grew, or were read anew, in place (a
-    // followed file): the scales fit them as after a load, and a zoomed
+    // followed file): the scales fit them as after a load, and a zoomed time
     // window whose right edge was at or past the end of the data moves on
     // with the end, as a terminal follows its last line.
     void GraphsGrew(std::span<const GraphRecord> graphs, int32_t unit);

@@ -248,6 +248,45 @@ TEST_F(FollowTest, TheScalesFitWhatCameAndTheWindowGrowsWithThem)
     EXPECT_TRUE(ShowsPicture());
 }
 
+// Zoomed in, the window stays where the user put it; moved to the end of the
+// data, it follows the end. Markers keep their times.
+TEST_F(FollowTest, AZoomedViewStaysUnlessItShowsTheEnd)
+{
+    Start();
+    const fs::path file = Recording("run.raz", KeyedLines(0, 300));
+    AddGraph(file);
+    const canvas::Rect plot = map().Plot();
+    const canvas::Point centre{plot.x + plot.cx / 2, plot.y + plot.cy / 2};
+    win().MoveTo(centre.x, centre.y);
+    win().Key(platform::Key::A);
+    const std::optional<int64_t> marker = view().MarkerTime(Marker::A);
+    ASSERT_TRUE(marker.has_value());
+    win().Wheel(centre.x, centre.y, 6);
+    ASSERT_TRUE(view().Zoomed());
+    const PlotWindow middle = map().window;
+    ASSERT_LT(middle.t1, 60 * 299);
+    AppendText(file, KeyedLines(300, 5));
+    win().Advance(kSecond);
+    EXPECT_TRUE(ShowsFreshLoad(1, file));
+    // The time stays; the volts, all on show, take in the new lowest ones.
+    EXPECT_EQ(map().window, (PlotWindow{middle.t0, middle.t1, map().Full().v0, map().Full().v1}));
+    EXPECT_LT(map().window.v0, middle.v0);
+    EXPECT_EQ(view().MarkerTime(Marker::A), marker);
+
+    // Panned right until the end of the data is on show.
+    for (int i = 0; i < 100 && map().window.t1 < 60 * 304; ++i)
+        win().Key(platform::Key::Right);
+    const PlotWindow atEnd = map().window;
+    ASSERT_GE(atEnd.t1, 60 * 304);
+    ASSERT_LT(atEnd.t1 + 300, map().Full().t1) << "room for the end to move into";
+    AppendText(file, KeyedLines(305, 5));
+    win().Advance(kSecond);
+    EXPECT_TRUE(ShowsFreshLoad(1, file));
+    EXPECT_EQ(map().window, (PlotWindow{atEnd.t0 + 300, atEnd.t1 + 300, map().Full().v0, map().Full().v1}));
+    EXPECT_EQ(view().MarkerTime(Marker::A), marker);
+    EXPECT_TRUE(ShowsPicture());
+}
+
 // The 30000th point: the load's message, once, and the file is followed no more.
 TEST_F(FollowTest, AFileReachingTheSlotsSizeSaysSoOnceAndIsFollowedNoMore)
 {
