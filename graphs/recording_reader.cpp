@@ -377,7 +377,8 @@ struct Head {
 void MakeHead(Head& head, const uint8_t* bytes, size_t n)
 {
     head.bytes = std::min<size_t>(n & ~size_t{1}, kHeadBytes);
-    std::memcpy(head.units, bytes, head.bytes);
+    if (head.bytes > 0)
+        std::memcpy(head.units, bytes, head.bytes);
     ToHostOrder(head.units, head.bytes / 2);
     const std::u16string_view all(head.units, head.bytes / 2);
     head.text = all.substr(0, all.find(u'\0'));
