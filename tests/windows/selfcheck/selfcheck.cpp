@@ -579,6 +579,7 @@ void SmokeRun::State::CheckFollow(Host& main)
               " in the file");
     Check(seen.size() >= 3, "the curve grew while the logger wrote", std::to_string(seen.size()) + " sizes seen");
     CheckScreenMatches(main, "(followed)");
+    WaitForScreenshot(L"follow");
 
     CloseHandle(logger);
     const std::vector<canvas::Color> before = Snapshot(main.ClientBitmap());
