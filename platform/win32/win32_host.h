@@ -33,6 +33,7 @@
 //   [x] open and save dialogs (GetOpenFileNameW, GetSaveFileNameW), message
 //       boxes, the clipboard picture (CF_DIB), the wait cursor, the progress
 //       window (progress.cpp), WM_SETTINGCHANGE and WM_DISPLAYCHANGE
+//   [x] timers (SetTimer, WM_TIMER)
 //   [x] per-monitor DPI awareness (v2): the layout in logical pixels, the
 //       surface enlarged without smoothing, WM_DPICHANGED (another monitor's
 //       scale) lays the window out again
@@ -79,6 +80,8 @@ public:
     void EndWaitCursor() override;
     void CaptureMouse(bool take) override;
     std::optional<canvas::Point> PointerInClient() const override;
+    void SetTimer(uint32_t id, uint32_t milliseconds) override;
+    void KillTimer(uint32_t id) override;
     // In progress.cpp.
     bool ShowProgress(const ProgressText& text, uint64_t done, uint64_t total) override;
     void EndProgress() override;

@@ -5,10 +5,11 @@
 # takes screenshots at the sights the self-check names.
 #   smoke.sh SELFCHECK_EXE SAMPLES_DIR OUT_DIR
 # Passes when every run exits 0 and its report ends in "N passed, 0 failed".
-# Leaves OUT_DIR/smoke-report.txt, OUT_DIR/smoke.png (the plot) and
-# OUT_DIR/smoke-about.png (the About box over the empty window) for the first
-# run, and the same with the size and the DPI in the name for the others
-# (smoke-1024x768-report.txt, smoke-3840x2160-192dpi.png, ...).
+# Leaves OUT_DIR/smoke-report.txt, OUT_DIR/smoke.png (the plot),
+# OUT_DIR/smoke-about.png (the About box over the empty window) and
+# OUT_DIR/smoke-follow.png (a recording grown while its logger wrote it) for
+# the first run, and the same with the size and the DPI in the name for the
+# others (smoke-1024x768-report.txt, smoke-3840x2160-192dpi.png, ...).
 set -euo pipefail
 exe=$(realpath "$1")
 samples=$(realpath "$2")
