@@ -14,6 +14,7 @@ set -euo pipefail
 exe=$(realpath "$1")
 samples=$(realpath "$2")
 out=$(mkdir -p "$3" && realpath "$3")
+rm -f "$out"/*-window.png  # compared below: none from an earlier run
 # SIZE:DPI. A common desktop, and a screen narrower than the window's
 # template, where the window shrinks and moves during its first paint; then a
 # laptop's 1920 x 1080 at 150 % and a 4K screen at 200 %, where the window is
@@ -21,6 +22,9 @@ out=$(mkdir -p "$3" && realpath "$3")
 # its DPI (LogPixels, read by every Wine program as it starts) set before
 # each run.
 runs=(1920x1080:96 1024x768:96 1920x1080:144 3840x2160:192)
+# Two runs whose screens have the same size in logical pixels: the window must
+# paint the same picture in both (shown enlarged in the second).
+same_picture=(smoke smoke-3840x2160-192dpi)
 
 work=$(mktemp -d /tmp/lumvex-smoke.XXXXXX)
 xvfb_pid=
@@ -113,6 +117,8 @@ run_once() {
       [ "$sight" = plot ] && picture="$out/$name.png"
       import -window root "$picture"
       echo "smoke: screenshot $picture"
+      # The window's own pixels, where the self-check left them.
+      [ -e "$shot-$sight.png" ] && mv "$shot-$sight.png" "${picture%.png}-window.png"
       rm -f "$ready"
       touch "$shot-$sight.done"
     done
@@ -174,4 +180,11 @@ for run in "${runs[@]}"; do
     status=1
   fi
 done
+a="$out/${same_picture[0]}-window.png" b="$out/${same_picture[1]}-window.png"
+if [ -e "$a" ] && [ -e "$b" ] && cmp -s "$a" "$b"; then
+  echo "smoke: ${same_picture[1]} paints the picture of ${same_picture[0]}, pixel for pixel"
+else
+  echo "smoke: FAIL: ${same_picture[1]} does not paint the picture of ${same_picture[0]} ($b, $a)"
+  status=1
+fi
 exit $status

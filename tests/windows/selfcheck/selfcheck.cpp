@@ -183,6 +183,7 @@ struct SmokeRun::State {
     void CheckDpiAwareness(Host& main);
     void CheckGeometry(Host& main, const std::string& when);
     void CheckDpiChange(Host& main);
+    void SavePicture(Host& main, const std::wstring& name);
 
     // The files after "--", which the viewer was started with.
     std::vector<std::wstring> opened;
@@ -540,6 +541,17 @@ void SmokeRun::State::CheckGeometry(Host& main, const std::string& when)
           std::to_string(rc.left) + "," + std::to_string(rc.top) + " " + std::to_string(rc.right - rc.left) + "x" +
               std::to_string(rc.bottom - rc.top) + ", " + std::to_string(outerWidth) + "x" +
               std::to_string(outerHeight) + " from the metrics");
+}
+
+// With --shot, the window's own pixels beside the screenshot, as FLAG-NAME.png:
+// the logical picture, which a run at another DPI on a screen of the same
+// logical size must paint alike.
+void SmokeRun::State::SavePicture(Host& main, const std::wstring& name)
+{
+    if (!shotFlag.empty() && main.ClientBitmap() != nullptr) {
+        const canvas::Bitmap& s = *main.ClientBitmap();
+        canvas::WritePng(s, std::filesystem::path(shotFlag + L"-" + name + L".png"), s.Width(), s.Height());
+    }
 }
 
 // The program declares per-monitor awareness (v2) in its manifest, and the
@@ -1164,6 +1176,7 @@ void SmokeRun::State::Run(Host& main)
     CheckExplore(main);
     Step("Ctrl+C and Ctrl+S");
     CheckCopyAndSave(main);
+    SavePicture(main, L"plot");
     WaitForScreenshot(L"plot");
 
     // Moved away, the window returns to the top centre with its next paint;
