@@ -6,6 +6,7 @@
 
 #include "app/lumvex_dlg.h"
 #include "base/utf.h"
+#include "base/version.h"
 #include "res/console.h"
 
 namespace lumvex {
@@ -57,6 +58,9 @@ std::optional<int> CLumvexApp::ParseCommandLine(std::span<const std::filesystem:
             options = false;
         } else if (options && (Is(arg, "-h") || Is(arg, "--help"))) {
             platform::WriteConsole(res::kUsage, false);
+            return 0;
+        } else if (options && Is(arg, "--version")) {
+            platform::WriteConsole(VersionText("lumvex"), false);
             return 0;
         } else if (options && native.size() > 1 && native[0] == '-') {
             platform::WriteConsole(res::UnknownOption(Utf8Text(arg)), true);

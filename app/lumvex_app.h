@@ -9,7 +9,7 @@ namespace lumvex {
 class CLumvexApp : public platform::App {
 public:
     bool InitInstance() override;
-    // `lumvex [--help] [--] [FILE...]`: the files open once the window is shown.
+    // `lumvex [--help | --version] [--] [FILE...]`: the files open once the window is shown.
     std::optional<int> ParseCommandLine(std::span<const std::filesystem::path> args) override;
     std::string_view NoDisplayText() const override;
 };
