@@ -24,8 +24,11 @@ expect() {  # WHAT DIR WANT
 
 repo=$scratch/repo
 mkdir -p "$repo/cmake" "$repo/src"
-cp "$1/cmake/source-commit" "$repo/cmake/"
-cp "$1/.gitattributes" "$repo/"
+# The template and attribute of the source tree (written out: in a tarball the
+# tree's own copy is already filled in). check-dist.sh checks the tree's own.
+template='$Format:%(describe) %h$'
+echo "$template" >"$repo/cmake/source-commit"
+echo 'cmake/source-commit export-subst' >"$repo/.gitattributes"
 echo one >"$repo/src/file.txt"
 git -C "$repo" init -q
 git -C "$repo" add -A
@@ -52,7 +55,7 @@ expect "tarball without a tag" "$scratch/tarball/unpacked" "$second"
 # The same tarball unpacked inside a checkout must not take that checkout's commit.
 rm -rf "$repo/unpacked"
 mkdir -p "$repo/unpacked/cmake"
-cp "$1/cmake/source-commit" "$repo/unpacked/cmake/"
+echo "$template" >"$repo/unpacked/cmake/source-commit"
 expect "copy inside another checkout" "$repo/unpacked" unknown
 rm "$repo/unpacked/cmake/source-commit"
 expect "tree without the commit file" "$repo/unpacked" unknown

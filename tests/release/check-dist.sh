@@ -45,6 +45,8 @@ cmp "$tarball" "$again/lumvex-$version.tar.gz" || fail "two tarballs of one comm
 tar -xzf "$tarball" -C "$scratch"
 tree=$scratch/lumvex-$version
 head=$(git -C "$source" rev-parse --short HEAD)
+[ "$(cat "$source/cmake/source-commit")" = '$Format:%(describe) %h$' ] ||
+  fail "cmake/source-commit is '$(cat "$source/cmake/source-commit")', not the template build-commit.cmake reads"
 read -r described hash <<<"$(sed 's/^ /- /' "$tree/cmake/source-commit")"
 [ "$hash" = "$head" ] || fail "cmake/source-commit says '$(cat "$tree/cmake/source-commit")', not the commit $head"
 if ! cmake -S "$tree" -B "$scratch/build" -DCMAKE_BUILD_TYPE=Release >"$scratch/configure.log" 2>&1; then
