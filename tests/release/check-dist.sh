@@ -7,8 +7,8 @@
 #   check-dist.sh SOURCE_DIR VERSION SCRATCH
 set -euo pipefail
 source=$1 version=$2 scratch=$3
-if [ ! -e "$source/.git" ]; then
-  echo "skipped: $source is not a git checkout (a tarball is made from a commit)"
+if [ ! -e "$source/.git" ] || ! git -C "$source" rev-parse -q --verify HEAD >/dev/null; then
+  echo "skipped: $source is not a git checkout git can read (a tarball is made from a commit)"
   exit 77
 fi
 rm -rf "$scratch" && mkdir -p "$scratch"
