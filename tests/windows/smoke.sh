@@ -10,10 +10,11 @@
 # (COMMIT_SOURCE: the build's build_commit.cpp, naming the commit it was built from.)
 # Passes when the command line answers as it should, and every run exits 0
 # and its report ends in "N passed, 0 failed".
-# Leaves OUT_DIR/smoke-report.txt, OUT_DIR/smoke.png (the plot) and
-# OUT_DIR/smoke-about.png (the About box over the empty window) for the first
-# size, and the same with the size in the name (smoke-1024x768-report.txt, ...)
-# for the others.
+# Leaves OUT_DIR/smoke-report.txt, OUT_DIR/smoke.png (the plot),
+# OUT_DIR/smoke-about.png (the About box over the empty window) and
+# OUT_DIR/smoke-follow.png (a recording grown while its logger wrote it) for
+# the first size, and the same with the size in the name
+# (smoke-1024x768-report.txt, ...) for the others.
 set -euo pipefail
 exe=$(realpath "$1")
 samples=$(realpath "$2")
