@@ -5,9 +5,10 @@
 // box, mouse presses), checks the window, its menu texts and its pixels, writes
 // one line per check and a last line "N passed, M failed", and closes itself.
 //   lumvex-selfcheck REPORT [--shot FLAG] [--dpi DPI] RECORDING... [-- FILE...]
-// The recordings are loaded in turn. With --dpi the window must be shown at
-// that DPI (the system's, as its settings give it: LogPixels under Wine). The files after "--" are the viewer's
-// own command line, which it opens once its window is shown. With --shot it creates FLAG.ready once the
+// The recordings are loaded in turn. The files after "--" are the viewer's
+// own command line, which it opens once its window is shown. With --dpi the
+// window must be shown at that DPI (the system's, as its settings give it:
+// LogPixels under Wine). With --shot it creates FLAG.ready once the
 // plot is on screen and waits (at most 30 s) for FLAG.done, so that a
 // screenshot can be taken of it. Run under Wine by tests/windows/smoke.sh.
 #include <algorithm>
