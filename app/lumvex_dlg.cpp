@@ -48,9 +48,7 @@ bool CLumvexDlg::OnInitDialog()
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
     ReadMetrics();
-    // The canvas is made once, as tall as the value scale can ever ask for.
-    const PlotGeometry& g = m_view.Geometry();
-    m_canvasBitmap = std::make_unique<canvas::Bitmap>(g.canvasWidth, std::max(g.MaxCanvasHeight(), kEmptyCanvasHeight));
+    m_metricsRead = true;
     return true;
 }
 
@@ -77,7 +75,7 @@ void CLumvexDlg::OnSettingChange()
     // The frame became known (the window manager reports it only once the
     // window is shown) or the desktop changed: the whole window, frame
     // included, must fit what the screen leaves now.
-    if (!m_canvasBitmap)
+    if (!m_metricsRead)
         return;  // not set up yet: OnInitDialog reads the metrics of the moment
     const PlotGeometry before = m_view.Geometry();
     ReadMetrics();
@@ -87,10 +85,12 @@ void CLumvexDlg::OnSettingChange()
         return;
     }
     // The canvas holds the tallest plot; a larger screen may ask for more.
-    const int width = std::max(g.canvasWidth, m_canvasBitmap->Width());
-    const int height = std::max({g.MaxCanvasHeight(), kEmptyCanvasHeight, m_canvasBitmap->Height()});
-    if (width != m_canvasBitmap->Width() || height != m_canvasBitmap->Height())
-        m_canvasBitmap = std::make_unique<canvas::Bitmap>(width, height);
+    if (m_canvasBitmap) {
+        const int width = std::max(g.canvasWidth, m_canvasBitmap->Width());
+        const int height = std::max({g.MaxCanvasHeight(), kEmptyCanvasHeight, m_canvasBitmap->Height()});
+        if (width != m_canvasBitmap->Width() || height != m_canvasBitmap->Height())
+            m_canvasBitmap = std::make_unique<canvas::Bitmap>(width, height);
+    }
     if (!m_view.Graphs().empty())
         RenderPlot();  // new scales for the new room; it invalidates
     else
@@ -354,6 +354,14 @@ void CLumvexDlg::OnAbout()
 
 void CLumvexDlg::RenderPlot()
 {
+    // The canvas is made once, as tall as the value scale can ever ask for,
+    // when the first picture is drawn: the empty window shows none, and eight
+    // megabytes of fresh memory are a good part of a start.
+    if (!m_canvasBitmap) {
+        const PlotGeometry& g = m_view.Geometry();
+        m_canvasBitmap =
+            std::make_unique<canvas::Bitmap>(g.canvasWidth, std::max(g.MaxCanvasHeight(), kEmptyCanvasHeight));
+    }
     m_view.Render(*m_canvasBitmap);
     Invalidate(true);
 }

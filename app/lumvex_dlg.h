@@ -70,8 +70,9 @@ private:
     platform::IconHandle m_hIcon;
     // The canvas: the picture on show, drawn by each rendering pass and copied
     // by each paint, each through a painter of its own. As tall as the
-    // tallest plot the screen allows.
+    // tallest plot the screen allows; made by the first rendering pass.
     std::unique_ptr<canvas::Bitmap> m_canvasBitmap;
+    bool m_metricsRead = false;  // OnInitDialog has read the screen's metrics
     // The screen's metrics the window is placed and sized by.
     int32_t m_frameWidth = 0;
     int32_t m_frameHeight = 0;
