@@ -133,6 +133,9 @@ void CLumvexDlg::OnPaint()
         // Centred on the outer width, as the window always placed it.
         dc.TextOut((w - cx) / 2, 18, res::kEmptyText);
     } else {
+        // A paint while a batch of files loads (a long load's progress) shows them so far.
+        if (m_renderPending)
+            DrawCanvas();
         // Only what this paint must bring up to date is copied: a move of the
         // curve cursor repaints its old and new place, not the whole plot.
         const platform::PixelRect copy = platform::Intersect(PaintRect(), {0, 0, canvasWidth, canvasHeight});
@@ -350,15 +353,24 @@ void CLumvexDlg::OnOpenFiles(std::span<const std::filesystem::path> files)
     if (m_busy)
         return;
     Busy busy(m_busy);
-    for (const std::filesystem::path& path : files) {
-        if (m_store.Full()) {
-            // Once for all the files left: each would be refused the same.
-            const res::MessageBoxText full = *res::MessageFor(LoadStatus::StoreFull);
-            MessageBox(full.text, full.caption);
-            return;
+    {
+        // A picture drawn after each file would be one no one sees: five
+        // recordings on the command line cost one rendering pass, not five.
+        // A paint meanwhile (a message box, a long load's progress) draws
+        // the files loaded so far first.
+        Busy deferred(m_renderDeferred);
+        for (const std::filesystem::path& path : files) {
+            if (m_store.Full()) {
+                // Once for all the files left: each would be refused the same.
+                const res::MessageBoxText full = *res::MessageFor(LoadStatus::StoreFull);
+                MessageBox(full.text, full.caption);
+                break;
+            }
+            LoadGraph(path, FileNameText(path));
         }
-        LoadGraph(path, FileNameText(path));
     }
+    if (m_renderPending)
+        RenderPlot();
 }
 
 void CLumvexDlg::LoadGraph(const std::filesystem::path& path, const std::u16string& name)
@@ -447,6 +459,16 @@ void CLumvexDlg::OnAbout()
 
 void CLumvexDlg::RenderPlot()
 {
+    // Deferred, the pass is made by the next paint, or after the batch.
+    m_renderPending = m_renderDeferred;
+    if (!m_renderDeferred)
+        DrawCanvas();
+    Invalidate(true);
+}
+
+void CLumvexDlg::DrawCanvas()
+{
+    m_renderPending = false;
     // The canvas is made once, as tall as the value scale can ever ask for,
     // when the first picture is drawn: the empty window shows none, and eight
     // megabytes of fresh memory are a good part of a start.
@@ -456,7 +478,6 @@ void CLumvexDlg::RenderPlot()
             std::make_unique<canvas::Bitmap>(g.canvasWidth, std::max(g.MaxCanvasHeight(), kEmptyCanvasHeight));
     }
     m_view.Render(*m_canvasBitmap);
-    Invalidate(true);
 }
 
 }  // namespace lumvex

@@ -70,8 +70,11 @@ private:
     void OnLineWidth(int32_t width);
     void OnAbout();
 
-    // Draws the canvas anew from the view and asks for a repaint.
+    // Draws the canvas anew from the view and asks for a repaint; while the
+    // files of one batch load, the paint draws it (m_renderDeferred).
     void RenderPlot();
+    // The rendering pass itself.
+    void DrawCanvas();
     void ReadMetrics();
     // The store changed: the view shows what it holds now.
     void Carry(FollowUp followUp);
@@ -96,6 +99,10 @@ private:
     // A load, a file dialog or a message box of these commands is running:
     // files dropped meanwhile are not taken, and the plot is not explored.
     bool m_busy = false;
+    // Files of one batch are loading: the picture is drawn once, after the
+    // last of them, or by a paint that comes sooner.
+    bool m_renderDeferred = false;
+    bool m_renderPending = false;
     // The button whose drag pans the view or draws its zoom rectangle.
     platform::MouseButton m_dragButton = platform::MouseButton::None;
 };
