@@ -1,6 +1,8 @@
 #include "app/lumvex_dlg.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <string_view>
 #include <utility>
 
@@ -353,6 +355,17 @@ void CLumvexDlg::OnOpenFiles(std::span<const std::filesystem::path> files)
     if (m_busy)
         return;
     Busy busy(m_busy);
+    // The first picture's canvas (eight megabytes of fresh memory) is made on
+    // another core while the files load.
+    if (!m_canvasBitmap && !m_canvasAhead.valid()) {
+        try {
+            m_canvasAhead = std::async(std::launch::async, [size = CanvasSize()] {
+                return std::make_unique<canvas::Bitmap>(size.cx, size.cy);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the first rendering pass makes it.
+        }
+    }
     {
         // A picture drawn after each file would be one no one sees: five
         // recordings on the command line cost one rendering pass, not five.
@@ -466,16 +479,28 @@ void CLumvexDlg::RenderPlot()
     Invalidate(true);
 }
 
+canvas::Size CLumvexDlg::CanvasSize() const
+{
+    const PlotGeometry& g = m_view.Geometry();
+    return {g.canvasWidth, std::max(g.MaxCanvasHeight(), kEmptyCanvasHeight)};
+}
+
 void CLumvexDlg::DrawCanvas()
 {
     m_renderPending = false;
     // The canvas is made once, as tall as the value scale can ever ask for,
     // when the first picture is drawn: the empty window shows none, and eight
-    // megabytes of fresh memory are a good part of a start.
+    // megabytes of fresh memory are a good part of a start. One made ahead
+    // serves if the screen has left it large enough meanwhile.
     if (!m_canvasBitmap) {
-        const PlotGeometry& g = m_view.Geometry();
-        m_canvasBitmap =
-            std::make_unique<canvas::Bitmap>(g.canvasWidth, std::max(g.MaxCanvasHeight(), kEmptyCanvasHeight));
+        const canvas::Size size = CanvasSize();
+        if (m_canvasAhead.valid()) {
+            std::unique_ptr<canvas::Bitmap> ahead = m_canvasAhead.get();
+            if (ahead->Width() >= size.cx && ahead->Height() >= size.cy)
+                m_canvasBitmap = std::move(ahead);
+        }
+        if (!m_canvasBitmap)
+            m_canvasBitmap = std::make_unique<canvas::Bitmap>(size.cx, size.cy);
     }
     m_view.Render(*m_canvasBitmap);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -75,6 +76,8 @@ private:
     void RenderPlot();
     // The rendering pass itself.
     void DrawCanvas();
+    // The canvas the screen's metrics ask for.
+    canvas::Size CanvasSize() const;
     void ReadMetrics();
     // The store changed: the view shows what it holds now.
     void Carry(FollowUp followUp);
@@ -86,6 +89,7 @@ private:
     // by each paint, each through a painter of its own. As tall as the
     // tallest plot the screen allows; made by the first rendering pass.
     std::unique_ptr<canvas::Bitmap> m_canvasBitmap;
+    std::future<std::unique_ptr<canvas::Bitmap>> m_canvasAhead;  // being made beside the first loads
     bool m_metricsRead = false;  // OnInitDialog has read the screen's metrics
     // The screen's metrics the window is placed and sized by.
     int32_t m_frameWidth = 0;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plot/format.h"
@@ -261,6 +262,31 @@ TEST_F(GesturesTest, APaintAmongGivenFilesShowsThoseLoadedSoFar)
         dlg_.reset();
         Environment::Get().Reset();
     }
+}
+
+// The first files' canvas is made while they load, for the screen of that
+// moment; a screen grown meanwhile asks for a larger one, which the picture
+// is then drawn on, whole.
+TEST_F(GesturesTest, ACanvasMadeAheadForAScreenThatGrewIsNotUsed)
+{
+    std::vector<std::pair<int, std::string>> points;
+    for (int i = 0; i < 25000; ++i)
+        points.push_back({i, i % 2 ? "13,1" : "3,0"});
+    const fs::path tall = Recording("tall.raz", points);
+    Start();
+    env().progressStep = std::chrono::milliseconds(100);
+    bool grown = false;
+    env().duringProgress = [&](Window& w) {
+        if (std::exchange(grown, true))
+            return;
+        env().metrics[platform::Metric::FullScreenHeight] = 2160;
+        w.SettingChange();
+    };
+    win().DropFiles({tall});
+    ASSERT_TRUE(grown) << "the load showed its progress";
+    EXPECT_EQ(view().Geometry().maxPlotHeight, 2111);
+    EXPECT_GT(map().value.plotHeight, 1031) << "the plot took the room the screen gained";
+    EXPECT_TRUE(ShowsPicture());
 }
 
 // ---------------------------------------------------------------------------
