@@ -12,10 +12,6 @@
 // after another.
 #include <zlib.h>
 
-#ifdef _WIN32
-#include "canvas/windows_api.h"
-#endif
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -33,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/big_block.h"
+#include "base/replace_target.h"
 #include "canvas/bitmap.h"
 
 namespace lumvex::canvas {
@@ -277,6 +275,12 @@ void PutChunk(Sink& sink, const char* type, const uint8_t* data, size_t length)
     sink.Put(tail.data(), tail.size());
 }
 
+// Frees the encoder's one block.
+struct FreeBlock {
+    size_t bytes = 0;
+    void operator()(uint8_t* p) const noexcept { FreeBig(p, bytes); }
+};
+
 class Encoder {
 public:
     Encoder(const Bitmap& bitmap, int width, int height) : bitmap_(bitmap), width_(width), height_(height)
@@ -350,7 +354,7 @@ private:
             at.push_back(bytes);
             bytes += p.room;
         }
-        block_.reset(new uint8_t[bytes]);
+        block_ = {static_cast<uint8_t*>(AllocateBig(bytes)), FreeBlock{bytes}};
         for (size_t k = 0; k < parts_.size(); ++k) parts_[k].deflated = block_.get() + at[k];
         arenas_ = block_.get();
         lines_ = arenas_ + workers_ * Arena::kBytes;
@@ -460,7 +464,7 @@ private:
     bool paletted_ = true;
     std::vector<Color> palette_;
     size_t lineBytes_ = 0;
-    std::unique_ptr<uint8_t[]> block_;
+    std::unique_ptr<uint8_t, FreeBlock> block_;  // on huge pages where the system has them
     uint8_t* arenas_ = nullptr;  // zlib's memory, one arena a worker
     uint8_t* lines_ = nullptr;
 };
@@ -494,52 +498,23 @@ bool EncodePng(const Bitmap& bitmap, std::vector<uint8_t>& out, int width, int h
     return true;
 }
 
-bool WritePng(const Bitmap& bitmap, const char* path, int width, int height)
+bool WritePng(const Bitmap& bitmap, const std::filesystem::path& path, int width, int height)
 {
-    if (!path || !*path || !Region(bitmap, width, height)) return false;
-    // Written beside the target and renamed over it, so a reader never sees half a file.
-    // The temporary file is made anew ("x"): were a link waiting under its name,
-    // the picture would go wherever it points. A leftover is removed (a link
-    // itself, not what it points to) and the make tried once more.
-    std::string temp = std::string(path) + ".tmp";
-    FILE* file = std::fopen(temp.c_str(), "wbx");
-    if (!file && std::remove(temp.c_str()) == 0) file = std::fopen(temp.c_str(), "wbx");
-    if (!file) return false;
+    if (path.empty() || !Region(bitmap, width, height)) return false;
+    // Written beside the target under a fresh name of its own and renamed
+    // over it, so a reader never sees half a file and a failed write leaves
+    // the old one whole.
+    FileBeside out(path);
+    if (!out.File()) return false;
     Sink sink;
-    sink.file = file;
-    bool ok = Encode(bitmap, width, height, sink);
-    ok = (std::fclose(file) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    sink.file = out.File();
+    return Encode(bitmap, width, height, sink) && out.Commit();
 }
 
-#ifdef _WIN32
-// The C library's narrow names are the ANSI code page here: the file is made
-// and renamed through the wide calls, with the same steps as above.
-bool WritePng(const Bitmap& bitmap, const std::filesystem::path& path, int width, int height)
+bool WritePng(const Bitmap& bitmap, const char* path, int width, int height)
 {
-    std::vector<uint8_t> bytes;
-    if (path.empty() || !EncodePng(bitmap, bytes, width, height)) return false;
-    const std::wstring target = path.wstring();
-    const std::wstring temp = target + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && DeleteFileW(temp.c_str()))
-        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
-    ok = CloseHandle(file) && ok;
-    if (ok) ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!ok) DeleteFileW(temp.c_str());
-    return ok;
+    if (!path || !*path) return false;
+    return WritePng(bitmap, std::filesystem::path(path), width, height);
 }
-#else
-bool WritePng(const Bitmap& bitmap, const std::filesystem::path& path, int width, int height)
-{
-    return WritePng(bitmap, path.c_str(), width, height);
-}
-#endif
 
 }  // namespace lumvex::canvas

@@ -198,17 +198,26 @@ size_t Find(std::u16string_view text, char16_t c) { return text.find(c); }
 
 // The stored value of data line n's volts, switching the load to hundredths
 // when its first value is above 20 V.
-uint16_t LineValue(double volts, int64_t n, int32_t& resolution)
+// `clamped` is set when the volts lay beyond what the unit holds.
+uint16_t LineValue(double volts, int64_t n, int32_t& resolution, bool& clamped)
 {
     if (n == 0 && volts > 20.0)
         resolution = kHundredths;
-    return StoredValue(volts, resolution);
+    return StoredValue(volts, resolution, clamped);
 }
 
 // Converts the value text of data line n (see LineValue).
-uint16_t ConvertLineValue(std::u16string_view valueText, int64_t n, int32_t& resolution)
+uint16_t ConvertLineValue(std::u16string_view valueText, int64_t n, int32_t& resolution, bool& clamped)
 {
-    return LineValue(ConvertValueWithComma(TrimSpaces(valueText)), n, resolution);
+    return LineValue(ConvertValueWithComma(TrimSpaces(valueText)), n, resolution, clamped);
+}
+
+// The file's last line when it has no line feed: its writer may have stopped
+// in the middle of it. Such a line is a point only when its value is there
+// to its last digit; an empty or cut value would read as a 0 V point.
+bool CutShort(std::u16string_view line, std::u16string_view valueText)
+{
+    return line.back() != u'\n' && !EndsInWholeNumber(valueText);
 }
 
 // The keyed line every logger writes, "U_<seconds>=<volts>" with a decimal
@@ -263,6 +272,7 @@ struct Progress {
     int64_t dataLines = 0;
     bool truncated = false;
     bool stoppedByRule = false;  // at a line without the layout's separator, before the file's end
+    bool clamped = false;        // a kept voltage lay beyond the unit's range
 };
 
 Progress ReadKeyed(LineReader& reader, uint64_t markerOffset, GraphRecord& slot, int32_t& resolution)
@@ -272,6 +282,7 @@ Progress ReadKeyed(LineReader& reader, uint64_t markerOffset, GraphRecord& slot,
     int64_t n = 0;
     bool truncated = false;
     bool stoppedByRule = false;
+    bool clamped = false;
     while (!reader.AtEnd()) {
         const std::u16string_view line = reader.ReadLine();
         if (line.empty())
@@ -288,15 +299,19 @@ Progress ReadKeyed(LineReader& reader, uint64_t markerOffset, GraphRecord& slot,
             const bool hasEquals = e != std::u16string_view::npos;
             const std::u16string_view timeText =
                 (hasEquals && e > u + 1) ? line.substr(u + 1, e - u - 1) : std::u16string_view{};
+            const std::u16string_view valueText = TrimSpaces(hasEquals ? line.substr(e + 1) : line);
+            if (CutShort(line, hasEquals ? valueText : std::u16string_view{}))
+                break;
             seconds = ConvertTime(TrimSpaces(timeText));
-            volts = ConvertValueWithComma(TrimSpaces(hasEquals ? line.substr(e + 1) : line));
+            volts = ConvertValueWithComma(valueText);
         }
 
         if (last == kMaxPoints) {
             // The slot is full. A repeat of the last kept value adds nothing;
             // any other value would be point 30001.
             int32_t unit = resolution;
-            if (LineValue(volts, n, unit) != slot.values[kMaxPoints - 1]) {
+            bool unused = false;
+            if (LineValue(volts, n, unit, unused) != slot.values[kMaxPoints - 1]) {
                 truncated = true;
                 break;
             }
@@ -304,13 +319,13 @@ Progress ReadKeyed(LineReader& reader, uint64_t markerOffset, GraphRecord& slot,
             continue;
         }
         slot.times[last] = seconds;
-        slot.values[last] = LineValue(volts, n, resolution);
+        slot.values[last] = LineValue(volts, n, resolution, clamped);
         // Of a run of equal stored values only the first line's point is kept.
         if (last == 0 || slot.values[last] != slot.values[last - 1])
             ++last;
         ++n;
     }
-    return {last - 1, n, truncated, stoppedByRule};
+    return {last - 1, n, truncated, stoppedByRule, clamped};
 }
 
 Progress ReadTable(LineReader& reader, uint64_t markerOffset, GraphRecord& slot, int32_t& resolution)
@@ -322,6 +337,7 @@ Progress ReadTable(LineReader& reader, uint64_t markerOffset, GraphRecord& slot,
     int32_t n = 0;
     bool truncated = false;
     bool stoppedByRule = false;
+    bool clamped = false;
     while (!reader.AtEnd()) {
         const std::u16string_view line = reader.ReadLine();
         if (line.empty())
@@ -336,13 +352,15 @@ Progress ReadTable(LineReader& reader, uint64_t markerOffset, GraphRecord& slot,
             break;
         }
         const size_t b = line.rfind(u'\t');
-        slot.times[n] = ConvertTime(TrimSpaces(line.substr(0, a)));
         // The value lies strictly between the first and the last TAB: none with a single TAB.
         const std::u16string_view valueText = b == a ? std::u16string_view{} : line.substr(a + 1, b - a - 1);
-        slot.values[n] = ConvertLineValue(valueText, n, resolution);
+        if (CutShort(line, valueText))
+            break;
+        slot.times[n] = ConvertTime(TrimSpaces(line.substr(0, a)));
+        slot.values[n] = ConvertLineValue(valueText, n, resolution, clamped);
         ++n;
     }
-    return {n - 1, n, truncated, stoppedByRule};
+    return {n - 1, n, truncated, stoppedByRule, clamped};
 }
 
 }  // namespace
@@ -400,6 +418,8 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgre
     // but the user hears of them.
     else if (progress.stoppedByRule && reader.FoundAhead(isKeyed ? u'_' : u'\t'))
         result.status = LoadStatus::DataLeftUnread;
+    else if (progress.clamped)
+        result.status = LoadStatus::ValuesClamped;
     result.valueResolution = resolution;
     result.pointCount = progress.lastIndex + 1;
     result.dataLines = progress.dataLines;

@@ -21,6 +21,7 @@ enum class LoadStatus {
     Truncated,       // loaded, but only the first kMaxPoints points fit the slot
     LineTooLong,     // loaded up to a line longer than kMaxLineUnits, where reading ended
     DataLeftUnread,  // loaded up to the line that ends the data, but lines with points follow it
+    ValuesClamped,   // loaded whole, but voltages beyond the unit's range are kept at its bounds
     OpenFailed,      // the file could not be opened (missing, denied, held by another process, not a file)
     ReadFailed,      // reading stopped on an error or the file shrank under us; nothing added
     UnknownLayout,   // neither marker in the file head; nothing added
@@ -28,11 +29,12 @@ enum class LoadStatus {
     StoreFull,       // five graphs are on show already; nothing read
 };
 
-// These add a graph; all but Loaded say with a warning that the file held more.
+// These add a graph; all but Loaded say with a warning that the file held more
+// than is shown, or other than is shown.
 constexpr bool IsLoaded(LoadStatus s)
 {
     return s == LoadStatus::Loaded || s == LoadStatus::Truncated || s == LoadStatus::LineTooLong ||
-           s == LoadStatus::DataLeftUnread;
+           s == LoadStatus::DataLeftUnread || s == LoadStatus::ValuesClamped;
 }
 
 // The longest line read, in UTF-16 code units, its line feed and any NUL units
@@ -113,7 +115,10 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgre
 int32_t ConvertTime(std::u16string_view text);
 double ConvertValue(std::u16string_view text);
 // Volts to a stored value in `resolution` units (10: thousandths, 100:
-// hundredths), clamped to 0..65535.
+// hundredths), clamped to 0..65535; `clamped` is set when the voltage lay
+// beyond that range (below 0 or at or above 65536 units, NaN) and left alone
+// otherwise.
 uint16_t StoredValue(double volts, int32_t resolution);
+uint16_t StoredValue(double volts, int32_t resolution, bool& clamped);
 
 }  // namespace lumvex

@@ -322,6 +322,7 @@ TEST_F(Export, WithoutThreadsTheSamePicture)
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("LUMVEX_EXPORT_WITHOUT_THREADS", (dir.string() + ":" + out.string()).c_str(), 1);
+        testing::BigThreadStacksAfterExec();
         execl("/proc/self/exe", "export_tests", "--gtest_filter=ExportChild.RunsWithoutThreads", nullptr);
         _exit(127);
     }
@@ -349,8 +350,10 @@ TEST(ExportChild, RunsWithoutThreads)
     o.pngPath = folderAndOut.substr(folderAndOut.find(':') + 1);
     o.screen.screenWidth = 800;
     o.screen.screenHeight = 600;
-    // Room for the slots, an 800 x 600 canvas and the PNG's lines, not for a thread's stack.
-    testing::LeaveNoRoomForThreads(rlim_t{6} << 20);
+    // Room for the slots, an 800 x 600 canvas and the PNG's lines (each a
+    // block of whole 2 MiB pages) and the font, not for a thread's 64 MiB
+    // stack.
+    testing::LeaveNoRoomForThreads(rlim_t{24} << 20);
     if (HasFatalFailure()) return;
     std::FILE* err = std::tmpfile();
     EXPECT_EQ(RunExport(o, {folder / "cell.raz", folder / "pack.zar"}, err), 0);

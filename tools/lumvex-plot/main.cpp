@@ -1,6 +1,7 @@
 // lumvex-plot: the viewer's plot without a window, for batch work and for
 // machines without a display. Files load exactly as the Add-graph command
 // loads them and the picture is the canvas the window would show.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf.h"
 #include "graphs/recording_reader.h"
 #include "plot/format.h"
 #include "plot/geometry.h"
@@ -63,13 +65,21 @@ constexpr const char* kHelp =
     "  2  bad command line, or a screen too small for a plot\n"
     "  3  no graph could be loaded, or an output file could not be written\n";
 
-bool ParseScreen(const char* text, lumvex::ScreenMetrics& m)
+// WIDTHxHEIGHT, each 1 to 16384 in plain decimal digits: no sign, no space,
+// and a number too long for any type is out of range, not wrapped.
+bool ParseScreen(std::string_view text, lumvex::ScreenMetrics& m)
 {
-    int w = 0, h = 0;
-    char x = 0, tail = 0;
-    if (std::sscanf(text, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X'))
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos)
         return false;
-    if (w < 1 || h < 1 || w > 16384 || h > 16384)
+    auto side = [](std::string_view digits, int& out) {
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+        return ec == std::errc() && end == digits.data() + digits.size() && out >= 1 && out <= 16384;
+    };
+    int w = 0, h = 0;
+    if (!side(text.substr(0, x), w) || !side(text.substr(x + 1), h))
         return false;
     m.screenWidth = w;
     m.screenHeight = h;
@@ -106,6 +116,8 @@ int main(int argc, char** argv)
             const char* v = value("-o");
             if (!v)
                 return 2;
+            if (!*v)
+                return Usage("-o needs a file name, not an empty one");
             options.pngPath = v;
             pngGiven = true;
         } else if (arg == "--screen") {
@@ -113,7 +125,7 @@ int main(int argc, char** argv)
             if (!v)
                 return 2;
             if (!ParseScreen(v, options.screen))
-                return Usage("--screen takes WIDTHxHEIGHT, for example 1920x1080");
+                return Usage("--screen takes WIDTHxHEIGHT, each from 1 to 16384, for example 1920x1080");
         } else if (arg == "--line-width") {
             const char* v = value("--line-width");
             if (!v)
@@ -125,6 +137,8 @@ int main(int argc, char** argv)
             const char* v = value("--csv");
             if (!v)
                 return 2;
+            if (!*v)
+                return Usage("--csv needs a file name, not an empty one ('-' for standard output)");
             options.csvPath = v;
         } else if (arg == "--summary") {
             options.summary.wanted = true;
@@ -145,12 +159,14 @@ int main(int argc, char** argv)
                 return 2;
             options.summary.cutoffVolts = lumvex::ParseVolts(v);
             if (!options.summary.cutoffVolts)
-                return Usage(("--cutoff takes a voltage in volts, for example 3.0, not '" + std::string(v) + "'").c_str());
+                return Usage(("--cutoff takes a voltage in volts, for example 3.0, not '" +
+                              lumvex::TerminalText(lumvex::Utf16(v)) + "'")
+                                 .c_str());
         } else if (arg == "--") {
             for (++i; i < argc; ++i)
                 files.emplace_back(argv[i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage(("unknown option " + std::string(arg)).c_str());
+            return Usage(("unknown option " + lumvex::TerminalText(lumvex::Utf16(arg))).c_str());
         } else {
             files.emplace_back(argv[i]);
         }
