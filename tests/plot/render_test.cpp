@@ -302,6 +302,32 @@ TEST(RenderPlot, LegendRowsOfTheThirdGraph)
     ExpectTextAt(r, u"third.zar", 453, -457);
 }
 
+// A legend name's bytes that are not UTF-8 (U+FFFD) and its line breaks are
+// drawn as stand-ins the font has, "?" and "¶": the font has no glyph for
+// U+FFFD or a control character and would draw an empty box.
+TEST(RenderPlot, LegendNamesShowStandInsTheFontHas)
+{
+    Store s;
+    WorkedExample(s);
+    s.Add(u"caf\uFFFD\n2\r\t.raz", {{0, 3100}, {7200, 3300}});
+    const Rendered r = Render(s);
+    ExpectTextAt(r, u"caf?¶2¶?.raz", 453, -r.out.value.plotHeight + 23);
+    auto drawn = [](std::u16string_view text) {
+        Bitmap b(40, 20);
+        Painter dc(b);
+        dc.SelectFont(LabelFont());
+        dc.TextOut(2, 2, text);
+        return b;
+    };
+    const Bitmap missing = drawn(u"\uE000");  // a code point no font of ours has: the empty box
+    EXPECT_TRUE(missing == drawn(u"\uFFFD")) << "the font draws U+FFFD as its empty box";
+    for (const std::u16string_view standIn : {u"?", u"¶"}) {
+        const Bitmap b = drawn(standIn);
+        EXPECT_FALSE(b == missing) << "the font has a glyph of its own for each stand-in";
+        EXPECT_FALSE(b == Bitmap(40, 20)) << "and it is visible";
+    }
+}
+
 TEST(RenderPlot, ColoursMoveDownAfterADeletion)
 {
     auto s = std::make_unique<GraphStore>();
