@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 600
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all deps configure build run test bench fuzz windows clean golden golden-png install uninstall package
+.PHONY: all deps configure build run test sanitize bench fuzz windows clean golden golden-png install uninstall package
 
 all: build
 
@@ -24,6 +24,10 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The tests built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
+sanitize: deps
+	@JOBS=$(JOBS) scripts/sanitize
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)

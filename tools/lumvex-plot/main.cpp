@@ -37,7 +37,7 @@ constexpr const char* kHelp =
     "  --screen WxH     screen the window geometry is derived from (default 1920x1080)\n"
     "  --line-width N   curve width in pixels: 1, 2 or 3 (default 2)\n"
     "  --csv FILE       write the loaded points as CSV to FILE ('-' for standard output);\n"
-    "                   without -o only the CSV is written\n"
+    "                   without -o only the CSV is written; FILE is taken as for -o\n"
     "  --summary        print one line per loaded recording on standard output, in\n"
     "                   slot order: slot, file, points kept, first and last time,\n"
     "                   duration (last time minus first), first, last, lowest and\n"
@@ -61,8 +61,10 @@ constexpr const char* kHelp =
     "  0  every file loaded completely\n"
     "  1  a file was refused (sixth file, cannot be opened, unknown layout, read\n"
     "     error) or read only in part (more than 30000 points, a line too long,\n"
-    "     points after the end of its data); the rest were drawn\n"
-    "  2  bad command line, or a screen too small for a plot\n"
+    "     points after the end of its data), or held voltages beyond its unit's\n"
+    "     range, drawn at the bound; the rest were drawn\n"
+    "  2  bad command line (an empty output name, an output that names a\n"
+    "     recording or both outputs one file), or a screen too small for a plot\n"
     "  3  no graph could be loaded, or an output file could not be written\n";
 
 // WIDTHxHEIGHT, each 1 to 16384 in plain decimal digits: no sign, no space,
