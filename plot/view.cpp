@@ -11,11 +11,6 @@
 namespace lumvex {
 namespace {
 
-// The boxes' look: a black border, their texts kPad pixels in from it, each
-// graph's line led by a sample of its curve's colour.
-constexpr int kPad = 3;
-constexpr int kSwatch = 12;
-constexpr int kSwatchGap = 4;
 // The cursor's box sits this far beside the pointer: right of it and above
 // it where it fits, else on the other side.
 constexpr int kBoxOffset = 8;
@@ -73,11 +68,23 @@ void PlotView::SetGraphs(std::span<const GraphRecord> graphs, int32_t unit)
 
 void PlotView::Remap(const PlotMapping& full)
 {
-    const PlotWindow kept = map_.window;
-    const bool wasZoomed = map_.Zoomed();
+    // Each axis zoomed in keeps its window while that still lies inside the
+    // recordings; an axis showing all of them shows all of the new ones.
+    const PlotWindow kept = map_.window, before = map_.Full();
     map_ = full;
-    if (wasZoomed && kept.Inside(map_.Full()))
-        map_.window = kept;
+    const PlotWindow now = map_.Full();
+    if (kept.t0 != before.t0 || kept.t1 != before.t1) {
+        if (kept.t0 >= now.t0 && kept.t1 <= now.t1) {
+            map_.window.t0 = kept.t0;
+            map_.window.t1 = kept.t1;
+        }
+    }
+    if (kept.v0 != before.v0 || kept.v1 != before.v1) {
+        if (kept.v0 >= now.v0 && kept.v1 <= now.v1) {
+            map_.window.v0 = kept.v0;
+            map_.window.v1 = kept.v1;
+        }
+    }
     if (cursor_.shown)
         LayOutCursor(cursor_.pointer);
     Verify();
@@ -121,16 +128,34 @@ bool PlotView::SetWindow(const PlotWindow& asked)
     return true;
 }
 
+// Windows hold whole seconds and values, so the time under the pointer moves
+// by up to half a second each notch; a run of notches at one place would add
+// that up. While the pointer stays and nothing else moved the window, the
+// exact time (value) it stood on at the first notch is kept instead.
+double PlotView::AnchorAt(std::optional<Anchor>& anchor, int at, double exact) const
+{
+    if (anchor && anchor->at == at && anchor->window == map_.window)
+        return anchor->value;
+    anchor = Anchor{at, exact, {}};
+    return exact;
+}
+
 bool PlotView::ZoomTime(canvas::Point about, double notches)
 {
     const canvas::Rect plot = map_.Plot();
     const PlotWindow& w = map_.window;
     const int64_t x = std::clamp(about.x, plot.x, plot.x + plot.cx) - plot.x;
     const double span = static_cast<double>(w.Seconds());
-    const double at = static_cast<double>(w.t0) + static_cast<double>(x) * span / plot.cx;
-    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), 1);
+    const double at = AnchorAt(timeAnchor_, static_cast<int>(x),
+                               static_cast<double>(w.t0) + static_cast<double>(x) * span / plot.cx);
+    // At the floor the time under the pointer stays too, not the middle.
+    const double whole = static_cast<double>(map_.Full().Seconds());
+    const double floor = std::min(static_cast<double>(kMinSeconds), whole);
+    const int64_t next = std::llround(std::clamp(span / std::pow(kNotchFactor, notches), floor, whole));
     const int64_t t0 = std::llround(at - static_cast<double>(x) * static_cast<double>(next) / plot.cx);
-    return SetWindow({t0, t0 + next, w.v0, w.v1});
+    const bool changed = SetWindow({t0, t0 + next, w.v0, w.v1});
+    timeAnchor_->window = map_.window;
+    return changed;
 }
 
 bool PlotView::ZoomValue(canvas::Point about, double notches)
@@ -139,10 +164,15 @@ bool PlotView::ZoomValue(canvas::Point about, double notches)
     const PlotWindow& w = map_.window;
     const int64_t y = std::clamp(about.y, plot.y, plot.y + plot.cy) - plot.y;
     const double span = static_cast<double>(w.Values());
-    const double at = static_cast<double>(w.v1) - static_cast<double>(y) * span / plot.cy;
-    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), 1);
+    const double at = AnchorAt(valueAnchor_, static_cast<int>(y),
+                               static_cast<double>(w.v1) - static_cast<double>(y) * span / plot.cy);
+    const double whole = static_cast<double>(map_.Full().Values());
+    const double floor = std::min(static_cast<double>(kMinValues), whole);
+    const int64_t next = std::llround(std::clamp(span / std::pow(kNotchFactor, notches), floor, whole));
     const int64_t v1 = std::llround(at + static_cast<double>(y) * static_cast<double>(next) / plot.cy);
-    return SetWindow({w.t0, w.t1, v1 - next, v1});
+    const bool changed = SetWindow({w.t0, w.t1, v1 - next, v1});
+    valueAnchor_->window = map_.window;
+    return changed;
 }
 
 bool PlotView::ZoomTimeAboutCentre(double notches)
@@ -291,29 +321,11 @@ void PlotView::LayOutCursor(canvas::Point pointer)
     const int64_t seconds = map_.SecondsAt(x);
     c.line = {x, plot.y, 1, plot.cy + 1};
 
-    c.time = FormatHoursMinutesSeconds(seconds);
-    c.readings.resize(graphs_.size());
-    auto width = [this](std::u16string_view text) { return font_ ? font_->Extent(text).cx : 0; };
-    int textWidth = width(c.time);
-    for (size_t i = 0; i < graphs_.size(); ++i) {
-        const CurveReading r = index_[i].At(graphs_[i], seconds);
-        switch (r.state) {
-        case CurveReading::State::Recorded:
-            // In the graph's own unit, as it was recorded.
-            c.readings[i] = Widen(VoltsAscii(r.value, graphs_[i].valueResolution)) + u" В";
-            break;
-        case CurveReading::State::NotStarted: c.readings[i] = texts_.curveNotStarted; break;
-        case CurveReading::State::Ended: c.readings[i] = texts_.curveEnded; break;
-        case CurveReading::State::NoPoints: c.readings[i] = texts_.curveNoPoints; break;
-        }
-        textWidth = std::max(textWidth, kSwatch + kSwatchGap + width(c.readings[i]));
-    }
-
+    c.reading = ReadGraphsAt(graphs_, index_, seconds, texts_);
     // Right of and above the pointer where that fits, else on the other
     // side; always inside the client area, as far as the box fits into it.
-    const int lineHeight = font_ ? font_->CellHeight() : 16;
-    const int w = textWidth + 2 * kPad + 2;
-    const int h = static_cast<int>(graphs_.size() + 1) * lineHeight + 2 * kPad;
+    const canvas::Size size = font_ ? c.reading.Measure(*font_) : canvas::Size{};
+    const int w = size.cx, h = size.cy;
     const int canvasWidth = CanvasWidth(), canvasHeight = CanvasHeight();
     int left = pointer.x + kBoxOffset;
     if (left + w > canvasWidth)
@@ -348,20 +360,7 @@ void PlotView::DrawOverlays(canvas::Painter& dc) const
     if (cursor_.shown) {
         const CurveCursor& c = cursor_;
         dc.FillRect(c.line.x, c.line.y, c.line.cx, c.line.cy, canvas::kBlack);
-        const canvas::Rect& b = c.box;
-        dc.FillRect(b.x, b.y, b.cx, b.cy, canvas::kBlack);
-        dc.FillRect(b.x + 1, b.y + 1, b.cx - 2, b.cy - 2, canvas::kWhite);
-        // Drawn over white each time, so the same pixels however often it repaints.
-        dc.SetBkMode(canvas::BkMode::Transparent);
-        const int lineHeight = font_ ? font_->CellHeight() : 16;
-        const int x = b.x + 1 + kPad;
-        int y = b.y + kPad;
-        dc.TextOut(x, y, c.time);
-        for (size_t i = 0; i < c.readings.size(); ++i) {
-            y += lineHeight;
-            dc.FillRect(x, y + lineHeight / 2 - 1, kSwatch, 3, kSlotColors[i]);
-            dc.TextOut(x + kSwatch + kSwatchGap, y, c.readings[i]);
-        }
+        c.reading.Draw(dc, font_, {c.box.x, c.box.y});
         dc.SetBkMode(canvas::BkMode::Opaque);
     }
     if (zoomBox_) {
