@@ -560,6 +560,54 @@ TEST(TimeLabels, EvenlySpacedOverASweepOfWidthsAndSpans)
         }
 }
 
+// The edges that decide, to the pixel, on labels of odd width (whose centring
+// rounds): a label a space's width after the one before it is kept, and so
+// is a last label whose right edge exactly touches the unit label's gap; a
+// pixel less of either and the label goes.
+TEST(TimeLabels, ExactFitsAreKept)
+{
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
+    auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
+    const int space = width(u" ");
+    std::u16string odd;
+    // Digits and the point are even here; a minus sign (times before a
+    // recording's start, a clock set back) is not.
+    for (const char16_t* t : {u"-1", u"-0.5", u"-10", u"1", u"0.5"})
+        if (width(t) % 2 == 1) {
+            odd = t;
+            break;
+        }
+    ASSERT_FALSE(odd.empty()) << "a label of odd width";
+    const int w = width(odd);
+    // Line 0 at x 100: its label spans [100 - w / 2, 100 - w / 2 + w).
+    const int right0 = 100 - w / 2 + w;
+    const int exactX = right0 + space + w / 2;  // line 1's label starts a space after
+    const struct {
+        const char* what;
+        int x1;        // line 1's x
+        int unitLeft;  // where the unit label's gap begins
+        std::vector<int64_t> labelled;
+    } cases[] = {
+        {"a space apart, touching the unit label", exactX, exactX - w / 2 + w, {0, 1}},
+        {"a space apart, a pixel into the unit label's gap", exactX, exactX - w / 2 + w - 1, {0}},
+        {"a pixel short of a space: every other line", exactX - 1, 1000, {0}},
+        {"the first label touching the unit label", exactX, right0, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TimeGridLine> lines = {{100, 0, odd}, {c.x1, 1, odd}};
+        const std::vector<TimeLabelPlacement> placed = PlaceTimeLabels(lines, 1.0, c.unitLeft, probe);
+        std::vector<int64_t> numbers;
+        for (const TimeLabelPlacement& p : placed) {
+            numbers.push_back(p.line);
+            EXPECT_EQ(p.left, (p.line == 0 ? 100 : c.x1) - w / 2) << "centred under its line";
+        }
+        EXPECT_EQ(numbers, c.labelled);
+    }
+}
+
 TEST(TimeLabels, RoundSteps)
 {
     for (const double round : {1.0, 2.0, 2.5, 3.0, 5.0, 0.5, 0.25, 0.3, 30.0, 1000.0, 3.0 * (1.0 / 6.0), 3 * 0.8333333333})
