@@ -22,8 +22,11 @@ build: configure
 run: build
 	@scripts/run-main
 
+# Every test, then every test again built with the sanitizers (make sanitize;
+# about 3.5 minutes more on two cores).
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@JOBS=$(JOBS) scripts/sanitize
 
 # The tests built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
 sanitize: deps
