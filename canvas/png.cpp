@@ -19,10 +19,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -275,6 +277,54 @@ void PutChunk(Sink& sink, const char* type, const uint8_t* data, size_t length)
     sink.Put(tail.data(), tail.size());
 }
 
+// The workers' meeting point between phases, with a step run once by the
+// last to arrive. Not std::barrier: libstdc++ (GCC 12) waits there through its
+// atomic wait, which where the system offers no futex (Windows, MinGW) can
+// miss the last wake-up and leave every worker waiting for ever. Saving a
+// picture in the Windows viewer hung so, now and then, on a busy machine.
+class PhaseBarrier {
+public:
+    template <class Step>
+    PhaseBarrier(size_t count, Step step) : expected_(count), step_(std::move(step))
+    {
+    }
+
+    void ArriveAndWait()
+    {
+        std::unique_lock lock(mutex_);
+        const size_t phase = phase_;
+        if (++arrived_ == expected_) {
+            EndPhase();
+            return;
+        }
+        changed_.wait(lock, [&] { return phase_ != phase; });
+    }
+
+    // One worker fewer, from this phase on.
+    void ArriveAndDrop()
+    {
+        std::lock_guard lock(mutex_);
+        --expected_;
+        if (arrived_ == expected_ && expected_ > 0) EndPhase();
+    }
+
+private:
+    void EndPhase()
+    {
+        arrived_ = 0;
+        ++phase_;
+        step_();
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t expected_;
+    size_t arrived_ = 0;
+    size_t phase_ = 0;
+    std::function<void()> step_;
+};
+
 // Frees the encoder's one block.
 struct FreeBlock {
     size_t bytes = 0;
@@ -301,7 +351,7 @@ public:
         Lay(size_t(width_) + 1);
         // The barrier's step runs once after each phase; the palette is merged after the first.
         bool merged = false;
-        std::barrier sync(std::ptrdiff_t(workers_), [this, &merged]() noexcept {
+        PhaseBarrier sync(workers_, [this, &merged]() noexcept {
             if (!std::exchange(merged, true)) MergePalettes();
         });
         auto work = [&](size_t worker) {
@@ -313,14 +363,14 @@ public:
             each(nextIndex_, [&](Part& p, size_t) {
                 p.paletteFits = p.indexer.Run(bitmap_, width_, p.y0, p.y1, Line(p.y0));
             });
-            sync.arrive_and_wait();  // MergePalettes
+            sync.ArriveAndWait();  // MergePalettes
             each(nextLines_, [&](Part& p, size_t) {
                 if (paletted_)
                     Remap(p);
                 else
                     RgbLines(bitmap_, width_, p.y0, p.y1, Line(p.y0));
             });
-            sync.arrive_and_wait();
+            sync.ArriveAndWait();
             Deflater deflater(arenas_ + worker * Arena::kBytes);
             each(nextDeflate_, [&](Part& p, size_t k) { Deflate(deflater, p, k); });
         };
@@ -330,7 +380,7 @@ public:
                 threads.emplace_back(work, w);
             } catch (const std::system_error&) {
                 // No thread to be had: the workers there are take every part.
-                for (; w < workers_; ++w) sync.arrive_and_drop();
+                for (; w < workers_; ++w) sync.ArriveAndDrop();
             }
         }
         work(0);
