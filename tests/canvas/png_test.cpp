@@ -353,9 +353,10 @@ TEST(Png, PartsOfABigPictureEachFollowOnTheOneBefore)
         EXPECT_TRUE(InflatesTo(part, partBytes, lines.data() + from - window, window, lines.data() + from,
                                (y1 - y0) * lineBytes))
             << "rows " << y0 << " to " << y1 << ", after the 32 KiB before them";
-        if (k > 0)
+        if (k > 0) {
             EXPECT_FALSE(InflatesTo(part, partBytes, nullptr, 0, lines.data() + from, (y1 - y0) * lineBytes))
                 << "the part refers back into the one before it";
+        }
     }
 }
 
