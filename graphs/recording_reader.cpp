@@ -509,7 +509,7 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgre
         f.head_.assign(headBytes, headBytes + headLength);
         f.headFinal_ = head.Final();
         f.cursor_ = committed.cursor;
-        f.cursor_.clamped = cursor.clamped;  // said by the load, last line and all
+        f.clampSaid_ = cursor.clamped;  // by the load, its last line and all
         f.offset_ = committed.offset;
         f.readEnd_ = source.Length();
         f.before_ = BytesOf(source, f.offset_ - std::min<uint64_t>(f.offset_, RecordingFollower::kOverlapBytes),
@@ -632,6 +632,7 @@ void RecordingFollower::FromStart(const TailRead& read, GraphRecord& slot, Follo
     head_.assign(read.bytes.begin(), read.bytes.begin() + static_cast<ptrdiff_t>(head.bytes));
     headFinal_ = head.Final();
     cursor_ = {};
+    clampSaid_ = false;
     offset_ = marker_;
     tail_.clear();
     tailShown_ = false;
@@ -652,13 +653,9 @@ void RecordingFollower::Continue(const TailRead& read, GraphRecord& slot, Follow
         LineReader reader(source, chunkEnd, kNoProgress);
         reader.Seek(offset_);
         ReadCursor cursor = cursor_;
-        const bool wasClamped = cursor_.clamped;
         Committed committed;
         Advance(reader, layout_, cursor, slot, &committed);
-        // Voltages beyond the unit's range in the lines read now, the first
-        // such: said once, as a load says it, and the following goes on.
-        if (committed.cursor.clamped && !wasClamped)
-            step.warning = LoadStatus::ValuesClamped;
+        SayClamped(committed.cursor, step);
         step.changed = step.changed || committed.offset != offset_ || tailWasShown;
         cursor_ = committed.cursor;
         offset_ = committed.offset;
@@ -676,6 +673,16 @@ void RecordingFollower::Continue(const TailRead& read, GraphRecord& slot, Follow
     Settle(read, step);
 }
 
+// Voltages beyond the unit's range in what is on show now, the first such:
+// said once, as a load says it, and the following goes on.
+void RecordingFollower::SayClamped(const ReadCursor& shown, FollowStep& step)
+{
+    if (!shown.clamped || clampSaid_)
+        return;
+    clampSaid_ = true;
+    step.warning = LoadStatus::ValuesClamped;
+}
+
 void RecordingFollower::ShowTail(GraphRecord& slot, FollowStep& step)
 {
     ChunkSource source(offset_, tail_);
@@ -684,6 +691,7 @@ void RecordingFollower::ShowTail(GraphRecord& slot, FollowStep& step)
     ReadCursor cursor = cursor_;
     Advance(reader, layout_, cursor, slot, nullptr);
     Show(cursor, slot);
+    SayClamped(cursor, step);
     tailShown_ = true;
     step.changed = true;
     if (cursor.stop == ReadCursor::Stop::SlotFull) {

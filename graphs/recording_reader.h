@@ -243,6 +243,7 @@ private:
     void Continue(const TailRead& read, GraphRecord& slot, FollowStep& step);
     void FromStart(const TailRead& read, GraphRecord& slot, FollowStep& step);
     void ShowTail(GraphRecord& slot, FollowStep& step);
+    void SayClamped(const ReadCursor& shown, FollowStep& step);
     void Show(const ReadCursor& cursor, GraphRecord& slot) const;
     void Settle(const TailRead& read, FollowStep& step);
 
@@ -257,6 +258,7 @@ private:
     std::vector<uint8_t> before_;  // the bytes just before offset_
     std::vector<uint8_t> tail_;    // a last line without its line end
     bool tailShown_ = false;
+    bool clampSaid_ = false;  // voltages beyond the unit's range were said of this content
     uint64_t readEnd_ = 0;         // how far the file has been read
     bool restart_ = false;         // read from the start at the next look
     bool forceNext_ = false;

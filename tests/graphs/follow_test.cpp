@@ -489,6 +489,20 @@ TEST_F(FollowTest, ClampedVoltagesAreSaidOnceAndTheFollowingGoesOn)
     EXPECT_EQ(later.warning, LoadStatus::Loaded) << "the load said it";
     EXPECT_TRUE(later.changed);
     EXPECT_TRUE(ShowsLoadOf(content_));
+
+    // In a last line still being written: said once it is on show.
+    TearDown();
+    SetUp();
+    Write(Bytes(u"U_0=4,1\r\n", true));
+    ASSERT_EQ(Load().status, LoadStatus::Loaded);
+    Append(Bytes(u"U_60=90"));
+    LoadStatus said = LoadStatus::Loaded;
+    for (int look = 0; look < 3; ++look)
+        if (const FollowStep step = Look(); step.warning != LoadStatus::Loaded)
+            said = step.warning;
+    EXPECT_EQ(said, LoadStatus::ValuesClamped);
+    EXPECT_EQ(Graph().values[static_cast<size_t>(Graph().lastIndex)], 65535);
+    EXPECT_TRUE(ShowsLoadOf(content_));
 }
 
 TEST_F(FollowTest, ACutLoadIsNotFollowed)
