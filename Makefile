@@ -22,7 +22,7 @@ build: configure
 run: build
 	@scripts/run-main
 
-# Every test, then every test again built with the sanitizers (make sanitize;
+# Every test, then the tests again built with the sanitizers (make sanitize;
 # about 3.5 minutes more on two cores).
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
