@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "base/version.h"
 #include "graphs/recording_reader.h"
 #include "plot/format.h"
 #include "plot/geometry.h"
@@ -62,6 +63,7 @@ constexpr const char* kHelp =
     "                           line, then RFC 4180 rows, times in seconds,\n"
     "                           volts with a point\n"
     "  -h, --help       show this help\n"
+    "  --version        show the version and the commit it was built from\n"
     "\n"
     "Files load in the order given, into slots 1 to 5. A file that cannot be used is\n"
     "reported on standard error with the viewer's own message and skipped; the\n"
@@ -147,6 +149,9 @@ int main(int argc, char** argv)
         };
         if (arg == "-h" || arg == "--help") {
             std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::fputs(lumvex::VersionText("lumvex-plot").c_str(), stdout);
             return 0;
         } else if (arg == "-o") {
             const char* v = value("-o");
