@@ -1,12 +1,17 @@
 // Large blocks the programs touch early: the canvas (about 8 MB), the graph
-// slots (900 KB), the PNG encoder's lines. On a virtual machine a page fault
-// costs tens of microseconds, and faulting those blocks in 4 KiB pages cost a
-// third of an export and, filling the viewer's canvas alone, 20-30 ms of its
-// start. So each is asked for here by name: on Linux a block of 512 KiB or
-// more is placed on 2 MiB boundaries and the kernel is advised to back it with
-// huge pages; smaller blocks, and every block on Windows, come from malloc.
-// The global operators new and delete stay the library's own.
+// slots (900 KB), the PNG encoder's lines. Each is asked for here by name,
+// and the global operators new and delete stay the library's own.
 //
+// A program may have them placed on huge pages (Linux): a block of 512 KiB or
+// more then lies on 2 MiB boundaries and the kernel is advised to back it with
+// huge pages. lumvex-plot does, at its start: on a virtual machine a page
+// fault costs tens of microseconds, and faulting its blocks in 4 KiB pages
+// cost a third of an export. The viewer does not: it starts after the machine
+// has idled, when the memory a huge page comes from has been handed back to
+// the host, and a 2 MiB page then cost 4 ms to first touch where small pages
+// cost under 1 ms. Elsewhere, and on Windows, every block comes from malloc.
+//
+//   PlaceBigBlocksOnHugePages(true);                          // once, at start
 //   std::vector<Color, BigBlockAllocator<Color>> pixels(n);   // a container's storage
 //   BigBox<GraphSlots> slots;                                 // one large object
 #pragma once
@@ -18,6 +23,9 @@
 
 namespace lumvex {
 
+// Whether blocks of 512 KiB or more go on huge pages from now on (Linux; off
+// until a program asks).
+void PlaceBigBlocksOnHugePages(bool on);
 // At least `bytes`, zeroed or not (never null: std::bad_alloc when there is
 // no memory).
 void* AllocateBig(std::size_t bytes);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/big_block.h"
 #include "base/utf.h"
 #include "base/version.h"
 #include "graphs/recording_reader.h"
@@ -134,6 +135,8 @@ int Usage(const char* message)
 
 int main(int argc, char** argv)
 {
+    // A short-lived process pays for every fresh page it touches (base/big_block.h).
+    lumvex::PlaceBigBlocksOnHugePages(true);
     lumvex::ExportOptions options;
     std::vector<std::filesystem::path> files;
     bool pngGiven = false;
