@@ -5,6 +5,8 @@
 // Escape, the button or the close box cancel.
 #include "platform/win32/win32_host.h"
 
+#include <utility>
+
 namespace lumvex::platform::win32 {
 
 namespace {
@@ -48,15 +50,17 @@ bool RegisterProgressClass()
     return registered;
 }
 
-HWND CreateProgressWindow(HWND owner, const std::wstring& caption, const std::wstring& text,
+// Laid out in the pixels of 100 %, scaled to the owner's DPI, with the
+// dialog font of that DPI (`font`; the stock one is the system DPI's).
+HWND CreateProgressWindow(HWND owner, int dpi, HFONT font, const std::wstring& caption, const std::wstring& text,
                           const std::wstring& cancel, bool* cancelled)
 {
     if (!RegisterProgressClass())
         return nullptr;
-    constexpr int kWidth = 360, kHeight = 104, kMargin = 12;
+    const auto px = [dpi](int pixels) { return MulDiv(pixels, dpi, DisplayScale::kUnscaledDpi); };
+    const int width = px(kProgressClientWidth), height = px(kProgressClientHeight), margin = px(12);
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    RECT frame{0, 0, kWidth, kHeight};
-    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+    const RECT frame = WindowRectFor({0, 0, width, height}, style, WS_EX_DLGMODALFRAME, false, dpi);
     const int w = frame.right - frame.left, h = frame.bottom - frame.top;
     RECT ownerRect{};
     GetWindowRect(owner, &ownerRect);
@@ -67,17 +71,17 @@ HWND CreateProgressWindow(HWND owner, const std::wstring& caption, const std::ws
                                   owner, nullptr, instance, cancelled);
     if (window == nullptr)
         return nullptr;
-    const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
     HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX |
-                                 SS_PATHELLIPSIS, kMargin, kMargin, kWidth - 2 * kMargin, 16, window, nullptr,
+                                 SS_PATHELLIPSIS, margin, margin, width - 2 * margin, px(16), window, nullptr,
                                  instance, nullptr);
-    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, kMargin, 34, kWidth - 2 * kMargin, 18,
-                               window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBarId)), instance, nullptr);
+    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, margin, px(34), width - 2 * margin,
+                               px(18), window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBarId)), instance,
+                               nullptr);
     HWND button = CreateWindowExW(0, L"BUTTON", cancel.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                  kWidth - kMargin - 88, kHeight - kMargin - 26, 88, 26, window,
+                                  width - margin - px(88), height - margin - px(26), px(88), px(26), window,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), instance, nullptr);
     for (HWND child : {label, button})
-        SendMessageW(child, WM_SETFONT, font, FALSE);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SendMessageW(bar, PBM_SETRANGE32, 0, 1000);
     ShowWindow(window, SW_SHOW);
     SetFocus(button);
@@ -92,10 +96,20 @@ bool Host::ShowProgress(const ProgressText& text, uint64_t done, uint64_t total)
         return true;
     if (progress_ == nullptr) {
         progressCancelled_ = false;
-        progress_ = CreateProgressWindow(hwnd_, Wide(text.caption), Wide(text.text), Wide(text.cancel),
-                                         &progressCancelled_);
-        if (progress_ == nullptr)
+        auto font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        if (const int system = SystemDpi(); scale_.dpi != system) {
+            LOGFONTW face{};
+            GetObjectW(font, sizeof face, &face);
+            face.lfHeight = MulDiv(face.lfHeight, scale_.dpi, system);
+            if ((progressFont_ = CreateFontIndirectW(&face)) != nullptr)
+                font = progressFont_;
+        }
+        progress_ = CreateProgressWindow(hwnd_, scale_.dpi, font, Wide(text.caption), Wide(text.text),
+                                         Wide(text.cancel), &progressCancelled_);
+        if (progress_ == nullptr) {
+            EndProgress();
             return true;  // the load goes on under the wait cursor, as it always did
+        }
         // Modal to the main window: it takes no input until the load is over.
         EnableWindow(hwnd_, FALSE);
     }
@@ -125,6 +139,8 @@ void Host::EndProgress()
         DestroyWindow(progress_);
         progress_ = nullptr;
     }
+    if (progressFont_ != nullptr)
+        DeleteObject(std::exchange(progressFont_, nullptr));
 }
 
 }  // namespace lumvex::platform::win32

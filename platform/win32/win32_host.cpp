@@ -44,6 +44,71 @@ Hooks& GetHooks()
     return hooks;
 }
 
+namespace {
+
+// The DPI functions of Windows 10 (1607 on). Imported, they would keep the
+// program from starting on Windows 7 and 8; looked up, they are simply absent
+// there, and the window is unscaled, as the system then treats it.
+struct DpiFunctions {
+    UINT(WINAPI* dpiForWindow)(HWND) = nullptr;
+    UINT(WINAPI* dpiForSystem)() = nullptr;
+    int(WINAPI* metricForDpi)(int, UINT) = nullptr;
+    BOOL(WINAPI* adjustForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+};
+
+template <typename Function>
+void LookUp(HMODULE module, const char* name, Function& function)
+{
+    // Through the generic function type, which any function pointer converts to and from.
+    function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const DpiFunctions& Dpi()
+{
+    static const DpiFunctions functions = [] {
+        DpiFunctions f;
+        if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
+            LookUp(user, "GetDpiForWindow", f.dpiForWindow);
+            LookUp(user, "GetDpiForSystem", f.dpiForSystem);
+            LookUp(user, "GetSystemMetricsForDpi", f.metricForDpi);
+            LookUp(user, "AdjustWindowRectExForDpi", f.adjustForDpi);
+        }
+        return f;
+    }();
+    return functions;
+}
+
+// The DPI the main window is shown at; 0 before it exists.
+int g_mainDpi = 0;
+
+DisplayScale MainScale() { return {g_mainDpi != 0 ? g_mainDpi : SystemDpi()}; }
+
+}  // namespace
+
+int SystemDpi()
+{
+    const UINT dpi = Dpi().dpiForSystem != nullptr ? Dpi().dpiForSystem() : 0;
+    return dpi != 0 ? static_cast<int>(dpi) : DisplayScale::kUnscaledDpi;
+}
+
+int WindowDpi(HWND hwnd)
+{
+    const UINT dpi = Dpi().dpiForWindow != nullptr && hwnd != nullptr ? Dpi().dpiForWindow(hwnd) : 0;
+    return dpi != 0 ? static_cast<int>(dpi) : SystemDpi();
+}
+
+int MetricAt(int index, int dpi)
+{
+    return Dpi().metricForDpi != nullptr ? Dpi().metricForDpi(index, static_cast<UINT>(dpi)) : ::GetSystemMetrics(index);
+}
+
+RECT WindowRectFor(RECT client, DWORD style, DWORD exStyle, bool menu, int dpi)
+{
+    if (Dpi().adjustForDpi == nullptr || !Dpi().adjustForDpi(&client, style, menu, exStyle, static_cast<UINT>(dpi)))
+        AdjustWindowRectEx(&client, style, menu, exStyle);
+    return client;
+}
+
 Host* HostOf(const Dialog* dialog)
 {
     for (Host* h : Hosts()) {
@@ -130,9 +195,13 @@ uint32_t KeyFlags()
     return (GetKeyState(VK_CONTROL) < 0 ? mk::kControl : 0u) | (GetKeyState(VK_SHIFT) < 0 ? mk::kShift : 0u);
 }
 
-canvas::Point PointOf(LPARAM lParam) { return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
-
 }  // namespace
+
+// A mouse message's point, in the client area's logical pixels.
+canvas::Point Host::ClientPoint(LPARAM lParam) const
+{
+    return scale_.ToLogical(canvas::Point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+}
 
 LRESULT CALLBACK Host::DialogMessageFilter(int code, WPARAM wParam, LPARAM lParam)
 {
@@ -163,19 +232,36 @@ void Host::Invalidate(bool erase)
 
 void Host::InvalidateRect(PixelRect rect)
 {
-    const RECT r{rect.x, rect.y, rect.x + rect.cx, rect.y + rect.cy};
+    // Exactly the device pixels that show the logical rectangle.
+    const PixelRect d = scale_.ToDevice(rect);
+    const RECT r{d.x, d.y, d.x + d.cx, d.y + d.cy};
     if (hwnd_ != nullptr)
         ::InvalidateRect(hwnd_, &r, FALSE);
 }
 
 void Host::MoveWindow(int x, int y, int width, int height, bool repaint)
 {
-    RECT now{};
-    if (hwnd_ == nullptr || !GetWindowRect(hwnd_, &now))
+    RECT now{}, client{};
+    if (hwnd_ == nullptr || !GetWindowRect(hwnd_, &now) || !GetClientRect(hwnd_, &client))
         return;
-    if (now.left == x && now.top == y && now.right - now.left == width && now.bottom - now.top == height)
+    PixelRect want{x, y, width, height};
+    if (!scale_.Unscaled()) {
+        // Asked in logical pixels, laid out by the metrics' Windows meaning
+        // (frame on each side, caption and menu bar above the client area):
+        // the client area becomes exactly the device size of the logical
+        // one, inside the frame the system really draws around it.
+        using platform::GetSystemMetrics;
+        const canvas::Size nonclient{2 * GetSystemMetrics(Metric::DialogFrameWidth),
+                                     2 * GetSystemMetrics(Metric::DialogFrameHeight) +
+                                         GetSystemMetrics(Metric::CaptionHeight) +
+                                         (GetMenu(hwnd_) != nullptr ? GetSystemMetrics(Metric::MenuHeight) : 0)};
+        const canvas::Size deviceNonclient{(now.right - now.left) - (client.right - client.left),
+                                           (now.bottom - now.top) - (client.bottom - client.top)};
+        want = scale_.ToDeviceWindow(want, nonclient, deviceNonclient);
+    }
+    if (now.left == want.x && now.top == want.y && now.right - now.left == want.cx && now.bottom - now.top == want.cy)
         return;  // already there: every paint asks
-    ::MoveWindow(hwnd_, x, y, width, height, repaint ? TRUE : FALSE);
+    ::MoveWindow(hwnd_, want.x, want.y, want.cx, want.cy, repaint ? TRUE : FALSE);
     movedWhilePainting_ = movedWhilePainting_ || painting_;
 }
 
@@ -184,7 +270,7 @@ canvas::Size Host::ClientSize() const
     RECT rc{};
     if (hwnd_ == nullptr || !GetClientRect(hwnd_, &rc))
         return {};
-    return {rc.right - rc.left, rc.bottom - rc.top};
+    return scale_.ToLogical(canvas::Size{rc.right - rc.left, rc.bottom - rc.top});
 }
 
 bool Host::IsIconic() const { return hwnd_ != nullptr && ::IsIconic(hwnd_); }
@@ -297,7 +383,7 @@ std::optional<canvas::Point> Host::PointerInClient() const
     if (hwnd_ == nullptr || !GetCursorPos(&at) || WindowFromPoint(at) != hwnd_ || !ScreenToClient(hwnd_, &at) ||
         !GetClientRect(hwnd_, &client) || !PtInRect(&client, at))
         return std::nullopt;
-    return canvas::Point{at.x, at.y};
+    return scale_.ToLogical(canvas::Point{at.x, at.y});
 }
 
 // The system's open or save dialog over this window. The raw filter list
@@ -396,25 +482,36 @@ void Host::Paint()
     HDC dc = BeginPaint(hwnd_, &ps);
     RECT rc{};
     GetClientRect(hwnd_, &rc);
-    const int width = rc.right - rc.left;
-    const int height = rc.bottom - rc.top;
-    if (dc != nullptr && width > 0 && height > 0) {
+    const PixelRect device{0, 0, rc.right - rc.left, rc.bottom - rc.top};
+    const canvas::Size size = scale_.ToLogical(canvas::Size{device.cx, device.cy});
+    if (dc != nullptr && size.cx > 0 && size.cy > 0) {
         bool erase = erasePending_;
-        if (!client_ || client_->Width() != width || client_->Height() != height) {
+        if (!client_ || client_->Width() != size.cx || client_->Height() != size.cy) {
             // A new size shows new pixels; the system would erase them.
-            client_ = std::make_unique<canvas::Bitmap>(width, height);
+            client_ = std::make_unique<canvas::Bitmap>(size.cx, size.cy);
             erase = true;
         }
         erasePending_ = false;
         painting_ = true;
         const RECT& d = ps.rcPaint;
-        dialog_.HandlePaint(*client_, erase, {d.left, d.top, d.right - d.left, d.bottom - d.top});
+        const PixelRect update = Intersect({d.left, d.top, d.right - d.left, d.bottom - d.top}, device);
+        dialog_.HandlePaint(*client_, erase, scale_.ToLogical(update));
         painting_ = false;
         // The paint may have resized the window; the pixels drawn still go
         // out, and the resize has already asked for the next paint.
-        const BITMAPINFO info = TopDownBitmap(client_->Width(), client_->Height());
-        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(client_->Width()), static_cast<DWORD>(client_->Height()),
-                          0, 0, 0, static_cast<UINT>(client_->Height()), client_->Bits(), &info, DIB_RGB_COLORS);
+        if (scale_.Unscaled()) {
+            const BITMAPINFO info = TopDownBitmap(client_->Width(), client_->Height());
+            SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(client_->Width()), static_cast<DWORD>(client_->Height()),
+                              0, 0, 0, static_cast<UINT>(client_->Height()), client_->Bits(), &info, DIB_RGB_COLORS);
+        } else if (!update.Empty()) {
+            // Enlarged without smoothing, only where the system asks: every
+            // device pixel the logical pixel it shows, so a partial paint
+            // matches a whole one pixel for pixel, also at 150 %.
+            EnlargeNearest(*client_, update, scale_, kDialogBackground, devicePixels_);
+            const BITMAPINFO info = TopDownBitmap(update.cx, update.cy);
+            SetDIBitsToDevice(dc, update.x, update.y, static_cast<DWORD>(update.cx), static_cast<DWORD>(update.cy), 0,
+                              0, 0, static_cast<UINT>(update.cy), devicePixels_.data(), &info, DIB_RGB_COLORS);
+        }
     } else if (dc != nullptr && ::IsIconic(hwnd_)) {
         canvas::Bitmap none(0, 0);
         dialog_.HandlePaint(none, false);
@@ -430,10 +527,29 @@ void Host::Paint()
     }
 }
 
+// Shown at another DPI: moved to a monitor of another scale, or the scale of
+// its monitor changed. The system has already scaled the frame, caption and
+// menu bar and suggests a place; the window takes it, reads the metrics of
+// the new scale and lays itself out again with its next paint.
+void Host::DpiChanged(int dpi, const RECT& suggested)
+{
+    scale_ = {dpi > 0 ? dpi : DisplayScale::kUnscaledDpi};
+    if (owner_ == nullptr)
+        g_mainDpi = scale_.dpi;
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    dialog_.HandleSettingChange();
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
+        // The metrics the dialog reads now are those of its monitor's scale.
+        scale_ = {WindowDpi(hwnd_)};
+        if (owner_ == nullptr)
+            g_mainDpi = scale_.dpi;
         // The template asks for (0, 0) and no placement: a box with an owner
         // opens centred over it.
         if (owner_ != nullptr)
@@ -467,12 +583,13 @@ INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
                                    : message == WM_RBUTTONDOWN || message == WM_RBUTTONUP ? MouseButton::Right
                                                                                            : MouseButton::Middle;
         // The MK_* flags of wParam are the dialog's own flags.
-        dialog_.HandleMouse({down ? MouseEvent::Kind::Press : MouseEvent::Kind::Release, button, PointOf(lParam),
+        dialog_.HandleMouse({down ? MouseEvent::Kind::Press : MouseEvent::Kind::Release, button, ClientPoint(lParam),
                              static_cast<uint32_t>(wParam)});
         return FALSE;  // the default processing runs as well
     }
     case WM_MOUSEMOVE:
-        dialog_.HandleMouse({MouseEvent::Kind::Move, MouseButton::None, PointOf(lParam), static_cast<uint32_t>(wParam)});
+        dialog_.HandleMouse(
+            {MouseEvent::Kind::Move, MouseButton::None, ClientPoint(lParam), static_cast<uint32_t>(wParam)});
         return FALSE;
     case WM_CAPTURECHANGED:
         // The mouse was taken away while the dialog had it (another window, a
@@ -481,14 +598,15 @@ INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             POINT at{};
             GetCursorPos(&at);
             ScreenToClient(hwnd_, &at);
-            dialog_.HandleCaptureLost({at.x, at.y});
+            dialog_.HandleCaptureLost(scale_.ToLogical(canvas::Point{at.x, at.y}));
         }
         return FALSE;
     case WM_MOUSEWHEEL: {
         // Sent to the focused window, the pointer in screen coordinates.
         POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         ScreenToClient(hwnd_, &at);
-        dialog_.HandleWheel({{at.x, at.y}, GET_WHEEL_DELTA_WPARAM(wParam), GET_KEYSTATE_WPARAM(wParam)});
+        dialog_.HandleWheel(
+            {scale_.ToLogical(canvas::Point{at.x, at.y}), GET_WHEEL_DELTA_WPARAM(wParam), GET_KEYSTATE_WPARAM(wParam)});
         SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 0);
         return TRUE;
     }
@@ -511,6 +629,15 @@ INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (!dialog_.PaintsItself())
             return FALSE;
         Paint();
+        return TRUE;
+    case WM_DPICHANGED:
+        if (owner_ != nullptr) {
+            // A box: the dialog manager scales its controls and font itself.
+            scale_ = {LOWORD(wParam)};
+            return FALSE;
+        }
+        DpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 0);
         return TRUE;
     case WM_TIMER:
         // Also dispatched by the loops of a box over the window: the dialog
@@ -550,17 +677,23 @@ std::unique_ptr<DialogHost> CreateDialogHost(Dialog& dialog, Dialog* owner)
     return std::make_unique<win32::Host>(dialog, owner);
 }
 
+// In the logical pixels of the main window's scale: the room the screen
+// leaves rounded down, what a frame, a caption or a menu bar takes rounded up,
+// so that a window laid out from them fits the screen. At 100 % these are the
+// system's own figures.
 int GetSystemMetrics(Metric metric)
 {
+    const DisplayScale scale = win32::MainScale();
+    const auto taken = [&](int index) { return scale.LogicalExtent(win32::MetricAt(index, scale.dpi)); };
     switch (metric) {
-    case Metric::DialogFrameWidth: return ::GetSystemMetrics(SM_CXDLGFRAME);
-    case Metric::DialogFrameHeight: return ::GetSystemMetrics(SM_CYDLGFRAME);
-    case Metric::CaptionHeight: return ::GetSystemMetrics(SM_CYCAPTION);
-    case Metric::MenuHeight: return ::GetSystemMetrics(SM_CYMENU);
-    case Metric::ScreenWidth: return ::GetSystemMetrics(SM_CXSCREEN);
-    case Metric::FullScreenHeight: return ::GetSystemMetrics(SM_CYFULLSCREEN);
-    case Metric::IconWidth: return ::GetSystemMetrics(SM_CXICON);
-    case Metric::IconHeight: return ::GetSystemMetrics(SM_CYICON);
+    case Metric::DialogFrameWidth: return taken(SM_CXDLGFRAME);
+    case Metric::DialogFrameHeight: return taken(SM_CYDLGFRAME);
+    case Metric::CaptionHeight: return taken(SM_CYCAPTION);
+    case Metric::MenuHeight: return taken(SM_CYMENU);
+    case Metric::ScreenWidth: return scale.ToLogical(::GetSystemMetrics(SM_CXSCREEN));
+    case Metric::FullScreenHeight: return scale.ToLogical(::GetSystemMetrics(SM_CYFULLSCREEN));
+    case Metric::IconWidth: return taken(SM_CXICON);
+    case Metric::IconHeight: return taken(SM_CYICON);
     }
     return 0;
 }

@@ -5,6 +5,17 @@
 // to the window in one SetDIBitsToDevice, so the window shows exactly the
 // pixels the paint handler drew.
 //
+// High DPI: the program declares per-monitor awareness (v2) in its manifest
+// (res/), which Windows reads from Windows 10 1703 on; older systems ignore
+// it and enlarge the window themselves, as for any program. Aware, the window
+// is laid out in logical pixels exactly as at 100 % (the metrics the dialog
+// reads are the system's divided by the scale) and the surface is shown
+// enlarged without smoothing, each device pixel a copy of the logical pixel
+// it shows (platform/display_scale.h); presses, the pointer and repainted
+// rectangles are mapped between the two. Menus, boxes and the system's
+// dialogs are the system's, at its size. The functions that tell the DPI
+// are looked up at run time, so the program still starts on Windows 7.
+//
 // Implements:
 //   [x] dialogs from their template resources, the menu from its resource;
 //       boxes centred over their owner inside the work area
@@ -23,7 +34,9 @@
 //       boxes, the clipboard picture (CF_DIB), the wait cursor, the progress
 //       window (progress.cpp), WM_SETTINGCHANGE and WM_DISPLAYCHANGE
 //   [x] timers (SetTimer, WM_TIMER)
-//   [ ] no DPI awareness declared: Windows enlarges the window itself
+//   [x] per-monitor DPI awareness (v2): the layout in logical pixels, the
+//       surface enlarged without smoothing, WM_DPICHANGED (another monitor's
+//       scale) lays the window out again
 #pragma once
 
 #include "canvas/windows_api.h"
@@ -34,9 +47,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/utf.h"
 #include "platform/backend.h"
+#include "platform/display_scale.h"
 
 namespace lumvex::platform::win32 {
 
@@ -73,8 +88,11 @@ public:
 
     HWND Window() const { return hwnd_; }
     Dialog& Owned() const { return dialog_; }
-    // The pixels of the last paint (nullptr before the first one).
+    // The pixels of the last paint (nullptr before the first one), in logical
+    // pixels: the window shows them enlarged by Scale().
     const canvas::Bitmap* ClientBitmap() const { return client_.get(); }
+    // The scale the window is shown at: its monitor's DPI once it exists.
+    DisplayScale Scale() const { return scale_; }
     int WaitCursorDepth() const { return waitDepth_; }
 
 private:
@@ -85,22 +103,39 @@ private:
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
     void CentreOverOwner();
+    canvas::Point ClientPoint(LPARAM lParam) const;
+    void DpiChanged(int dpi, const RECT& suggested);
 
     Dialog& dialog_;
     Dialog* owner_;
     HWND hwnd_ = nullptr;
     std::unique_ptr<canvas::Bitmap> client_;
+    DisplayScale scale_;
+    // What a scaled paint sends to the screen: the device pixels it updates.
+    std::vector<canvas::Color> devicePixels_;
     bool erasePending_ = true;
     bool painting_ = false;
     bool movedWhilePainting_ = false;
     int waitDepth_ = 0;
     // A long load's progress window while it is shown.
     HWND progress_ = nullptr;
+    HFONT progressFont_ = nullptr;  // made for a DPI other than the system's, else none
     bool progressCancelled_ = false;
 };
 
-// The window class of the progress window.
+// The DPI of the system (the primary monitor's when the program started), and
+// of a window's monitor: 96 where the system cannot tell (before Windows 10
+// 1607, where it scales unaware programs itself).
+int SystemDpi();
+int WindowDpi(HWND hwnd);
+// A system metric in the device pixels of the DPI given.
+int MetricAt(int index, int dpi);
+// The size of a window whose client area is `client`, at the DPI given.
+RECT WindowRectFor(RECT client, DWORD style, DWORD exStyle, bool menu, int dpi);
+
+// The window class of the progress window, and its client area at 100 %.
 inline constexpr wchar_t kProgressClassName[] = L"LumvexProgress";
+inline constexpr int kProgressClientWidth = 360, kProgressClientHeight = 104;
 
 // The window of a dialog while it runs, or nullptr.
 Host* HostOf(const Dialog* dialog);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the 64-bit Windows program's self-check (lumvex-selfcheck-x64.exe: the
 # program plus its checks, selfcheck/) under Wine, in a Wine prefix of its own,
-# once on each screen size below (each in an X server of its own), and takes
-# screenshots at the sights the self-check names.
+# once on each screen size and DPI below (each in an X server of its own), and
+# takes screenshots at the sights the self-check names.
 # Before them, the program itself (VIEWER_EXE) answers its command line there:
 # --version and --help, a GUI program's text going where its standard output
 # was sent (a file, a pipe), and an unknown option.
@@ -13,8 +13,8 @@
 # Leaves OUT_DIR/smoke-report.txt, OUT_DIR/smoke.png (the plot),
 # OUT_DIR/smoke-about.png (the About box over the empty window) and
 # OUT_DIR/smoke-follow.png (a recording grown while its logger wrote it) for
-# the first size, and the same with the size in the name
-# (smoke-1024x768-report.txt, ...) for the others.
+# the first run, and the same with the size and the DPI in the name for the
+# others (smoke-1024x768-report.txt, smoke-3840x2160-192dpi.png, ...).
 set -euo pipefail
 exe=$(realpath "$1")
 samples=$(realpath "$2")
@@ -22,9 +22,17 @@ out=$(mkdir -p "$3" && realpath "$3")
 viewer=$(realpath "$4")
 version=$5
 commit=$(sed -n 's/.*return "\(.*\)";.*/\1/p' "$6")
-# A common desktop, and a screen narrower than the window's template, where the
-# window shrinks and moves during its first paint.
-sizes=(1920x1080 1024x768)
+rm -f "$out"/*-window.png  # compared below: none from an earlier run
+# SIZE:DPI. A common desktop, and a screen narrower than the window's
+# template, where the window shrinks and moves during its first paint; then a
+# laptop's 1920 x 1080 at 150 % and a 4K screen at 200 %, where the window is
+# laid out in logical pixels and shown enlarged. The prefix is made once and
+# its DPI (LogPixels, read by every Wine program as it starts) set before
+# each run.
+runs=(1920x1080:96 1024x768:96 1920x1080:144 3840x2160:192)
+# Two runs whose screens have the same size in logical pixels: the window must
+# paint the same picture in both (shown enlarged in the second).
+same_picture=(smoke smoke-3840x2160-192dpi)
 
 work=$(mktemp -d /tmp/lumvex-smoke.XXXXXX)
 xvfb_pid=
@@ -54,7 +62,7 @@ stop_x() {
   xvfb_pid=
 }
 
-start_x "${sizes[0]}"
+start_x "${runs[0]%:*}"
 # A fresh prefix for every run: nothing from an earlier run or the user leaks in.
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 start=$(date +%s)
@@ -93,17 +101,32 @@ for f in "$samples"/*.raz "$samples"/*.zar; do
   args+=("$(winpath "$work/Записи/$(basename "$f")")")
 done
 
+# The prefix's DPI for the programs started from now on, as winecfg sets it,
+# read back as Wine has it.
+set_dpi() {
+  timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  local got
+  got=$(timeout 60 wine reg query 'HKCU\Control Panel\Desktop' /v LogPixels 2>/dev/null | tr -d '\r' |
+        awk '$1 == "LogPixels" { print $3 }')
+  if [ "$((got))" != "$1" ]; then
+    echo "smoke: LogPixels reads '$got', not $1"
+    exit 1
+  fi
+}
+
 # One run of the self-check on the current X server. Returns 0 with a
 # report, 3 when the run ended without one (hung and killed, or crashed).
 run_once() {
-  local size=$1 name=$2
-  report="$work/report-$size.txt"
-  shot="$work/shot-$size"
+  local run=$1 name=$2
+  local dpi=${run#*:}
+  report="$work/report-${run/:/-}.txt"
+  shot="$work/shot-${run/:/-}"
   rm -f "$report" "$report.partial" "$shot"-*
+  set_dpi "$dpi"
   # The viewer itself is started with the first two recordings, as "Open
   # with" or a drop on its icon starts it.
-  timeout 120 wine "$exe" "$(winpath "$report")" --shot "$(winpath "$shot")" "${args[@]}" -- "${args[@]:0:2}" \
-    >"$work/wine.log" 2>&1 &
+  timeout 120 wine "$exe" "$(winpath "$report")" --shot "$(winpath "$shot")" --dpi "$dpi" "${args[@]}" \
+    -- "${args[@]:0:2}" >"$work/wine.log" 2>&1 &
   wine_pid=$!
   local started hung=0
   started=$(date +%s)
@@ -117,6 +140,8 @@ run_once() {
       [ "$sight" = plot ] && picture="$out/$name.png"
       import -window root "$picture"
       echo "smoke: screenshot $picture"
+      # The window's own pixels, where the self-check left them.
+      [ -e "$shot-$sight.png" ] && mv "$shot-$sight.png" "${picture%.png}-window.png"
       rm -f "$ready"
       touch "$shot-$sight.done"
     done
@@ -141,13 +166,18 @@ run_once() {
   return 0
 }
 
-for size in "${sizes[@]}"; do
+for run in "${runs[@]}"; do
+  size=${run%:*} dpi=${run#*:}
   name=smoke
-  [ "$size" = "${sizes[0]}" ] || name="smoke-$size"
-  echo "smoke: screen $size"
+  if [ "$run" != "${runs[0]}" ]; then
+    name="smoke-$size"
+    [ "$dpi" = 96 ] || name="$name-${dpi}dpi"
+  fi
+  echo "smoke: screen $size at $dpi dpi"
+  began=$(date +%s)
   [ -n "$xvfb_pid" ] || start_x "$size"
   outcome=0
-  run_once "$size" "$name" || outcome=$?
+  run_once "$run" "$name" || outcome=$?
   stop_x
   if [ $outcome = 3 ]; then
     # A run that stops answering is a fault, said above with the step it was in.
@@ -156,10 +186,18 @@ for size in "${sizes[@]}"; do
   fi
   cp "$report" "$out/$name-report.txt"
   cat "$report"
+  echo "smoke: $size at $dpi dpi took $(( $(date +%s) - began )) s"
   last=$(tail -1 "$report")
   if [ "$rc" != 0 ] || ! [[ $last =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
-    echo "smoke: failed on $size (exit code $rc)"
+    echo "smoke: failed on $size at $dpi dpi (exit code $rc)"
     status=1
   fi
 done
+a="$out/${same_picture[0]}-window.png" b="$out/${same_picture[1]}-window.png"
+if [ -e "$a" ] && [ -e "$b" ] && cmp -s "$a" "$b"; then
+  echo "smoke: ${same_picture[1]} paints the picture of ${same_picture[0]}, pixel for pixel"
+else
+  echo "smoke: FAIL: ${same_picture[1]} does not paint the picture of ${same_picture[0]} ($b, $a)"
+  status=1
+fi
 exit $status

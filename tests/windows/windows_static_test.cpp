@@ -313,6 +313,45 @@ TEST_P(WindowsExe, ManifestAsksForCommonControls6)
     EXPECT_EQ(xml.find("</assembly>") != std::string::npos, true);
 }
 
+TEST_P(WindowsExe, ManifestDeclaresPerMonitorDpiAwarenessOlderSystemsIgnore)
+{
+    const Resource& r = Get(kManifest, 1);
+    const std::string xml(r.data.begin(), r.data.end());
+    // The element Windows reads from Windows 10 1703 on, where the assembly's
+    // application settings are (the asm.v3 namespace).
+    const size_t settings = xml.find(R"(<application xmlns="urn:schemas-microsoft-com:asm.v3">)");
+    const size_t open = xml.find("<windowsSettings>", settings);
+    const size_t awareness = xml.find(
+        R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2</dpiAwareness>)",
+        open);
+    const size_t close = xml.find("</windowsSettings>", open);
+    ASSERT_NE(settings, std::string::npos);
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_NE(awareness, std::string::npos);
+    EXPECT_LT(awareness, close);
+    EXPECT_LT(close, xml.find("</application>", open));
+    // Not the older dpiAware element: Windows 8.1 would take "true/pm" for
+    // the first per-monitor awareness and Windows 7 "true" for system
+    // awareness, neither of which the window scales for. Without it they
+    // enlarge the window themselves, as before.
+    EXPECT_EQ(xml.find("dpiAware>"), std::string::npos);
+    EXPECT_EQ(xml.find("<dpiAware "), std::string::npos);
+}
+
+TEST_P(WindowsExe, StartsWithoutTheDpiFunctionsOfWindows10)
+{
+    // An import the system lacks stops a program before it starts: the
+    // functions Windows 7 and 8 lack are looked up by name at run time.
+    const std::string bytes = Bytes(path_);
+    for (const char* name :
+         {"GetDpiForWindow", "GetDpiForSystem", "GetSystemMetricsForDpi", "AdjustWindowRectExForDpi"}) {
+        EXPECT_FALSE(std::any_of(image_.importedFunctions.begin(), image_.importedFunctions.end(),
+                                 [&](std::string_view f) { return f.substr(f.find('!') + 1) == name; }))
+            << name;
+        EXPECT_NE(bytes.find(std::string(name) + '\0'), std::string::npos) << name << " looked up";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, WindowsExe,
                          testing::Values(Build{"lumvex-x86.exe", "lumvex-selfcheck-x86.exe", 0x14c, 0x10b, "x86"},
                                          Build{"lumvex-x64.exe", "lumvex-selfcheck-x64.exe", 0x8664, 0x20b,

@@ -4,9 +4,11 @@
 // system calls (menu commands, the open-file dialog, message boxes, the About
 // box, mouse presses), checks the window, its menu texts and its pixels, writes
 // one line per check and a last line "N passed, M failed", and closes itself.
-//   lumvex-selfcheck REPORT [--shot FLAG] RECORDING... [-- FILE...]
+//   lumvex-selfcheck REPORT [--shot FLAG] [--dpi DPI] RECORDING... [-- FILE...]
 // The recordings are loaded in turn. The files after "--" are the viewer's
-// own command line, which it opens once its window is shown. With --shot it creates FLAG.ready once the
+// own command line, which it opens once its window is shown. With --dpi the
+// window must be shown at that DPI (the system's, as its settings give it:
+// LogPixels under Wine). With --shot it creates FLAG.ready once the
 // plot is on screen and waits (at most 30 s) for FLAG.done, so that a
 // screenshot can be taken of it. Run under Wine by tests/windows/smoke.sh.
 #include <algorithm>
@@ -54,6 +56,8 @@ public:
     int Finish();
     // The files the viewer itself is started with.
     void SetOpened(std::vector<std::wstring> opened);
+    // The DPI its window must be shown at (0: any).
+    void SetExpectedDpi(int dpi);
 
     struct State;
 
@@ -165,12 +169,32 @@ struct SmokeRun::State {
     void CheckEncoderOnAllCores(Host& main);
     void PressChord(Host& main, wchar_t letter);
 
+    // The DPI the window must be shown at (--dpi; 0: any), and the one it is
+    // shown at now. Messages and the screen count device pixels; the window's
+    // layout and its painted surface logical ones, dpi / 96 device pixels
+    // each: logical pixel L is shown from device pixel ceil(L * dpi / 96) on,
+    // and device pixel X shows logical pixel floor(X * 96 / dpi).
+    int expectedDpi = 0;
+    int dpi = 96;
+    int Device(int logical) const { return static_cast<int>(std::ceil(logical * dpi / 96.0)); }
+    int Logical(int device) const { return static_cast<int>(std::floor(device * 96.0 / dpi)); }
+    // A mouse message's point for logical client pixel (x, y).
+    LPARAM At(int x, int y) const
+    {
+        return MAKELPARAM(static_cast<WORD>(Device(x)), static_cast<WORD>(Device(y)));
+    }
+    void CheckDpiAwareness(Host& main);
+    void CheckGeometry(Host& main, const std::string& when);
+    void CheckDpiChange(Host& main);
+    void SavePicture(Host& main, const std::wstring& name);
+
     // The files after "--", which the viewer was started with.
     std::vector<std::wstring> opened;
 
     // What the progress window of a slow load showed.
     std::wstring progressCaption, progressText;
     bool progressSeen = false, mainDisabled = false;
+    RECT progressClient{};
 };
 
 namespace {
@@ -229,6 +253,7 @@ void CALLBACK ProgressTimer(HWND, UINT, UINT_PTR timer, DWORD)
     SmokeRun::State& s = *g_state;
     s.progressSeen = true;
     s.progressCaption = WindowText(progress);
+    GetClientRect(progress, &s.progressClient);
     for (HWND c = GetWindow(progress, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
         wchar_t cls[32] = {};
         GetClassNameW(c, cls, 32);
@@ -361,22 +386,9 @@ void SmokeRun::State::CheckWindow(Host& main)
         compare(bar, res::kMainMenu.Items(), "bar");
     Check(problem.empty(), "menu texts, ids and popups", problem);
 
-    // Geometry from the real system metrics.
-    const int screen = ::GetSystemMetrics(SM_CXSCREEN);
-    const int canvasWidth = std::max(600, 600 * ((screen - kCanvasMarginWidth) / 600)) + kCanvasMarginWidth;
-    const int outerWidth = canvasWidth + 2 * ::GetSystemMetrics(SM_CXDLGFRAME);
-    const int outerHeight = kEmptyCanvasHeight + ::GetSystemMetrics(SM_CYCAPTION) + ::GetSystemMetrics(SM_CYMENU) +
-                            2 * ::GetSystemMetrics(SM_CYDLGFRAME);
-    RECT rc{};
-    GetWindowRect(w, &rc);
-    const canvas::Size client = main.ClientSize();
-    Check(client == canvas::Size{canvasWidth, kEmptyCanvasHeight}, "empty client area is canvas width x 50",
-          std::to_string(client.cx) + "x" + std::to_string(client.cy));
-    Check(rc.left == (screen - outerWidth) / 2 && rc.top == 0 && rc.right - rc.left == outerWidth &&
-              rc.bottom - rc.top == outerHeight,
-          "window sits at the top centre, sized from the metrics",
-          std::to_string(rc.left) + "," + std::to_string(rc.top) + " " + std::to_string(rc.right - rc.left) + "x" +
-              std::to_string(rc.bottom - rc.top));
+    CheckGeometry(main, "(empty)");
+    Check(main.ClientSize().cy == kEmptyCanvasHeight, "empty client area is 50 high",
+          std::to_string(main.ClientSize().cy));
 
     // The empty state: dialog grey with the message near y 18, nothing else.
     const canvas::Bitmap* s = main.ClientBitmap();
@@ -443,30 +455,160 @@ void SmokeRun::State::CheckScreenMatches(Host& main, const std::string& when)
         Check(false, "window shows the painted pixels " + when, "nothing painted");
         return;
     }
-    const int w = s->Width(), h = s->Height();
+    // The client area as the screen has it, in device pixels: each must be
+    // the painted pixel it shows, so at 200 % every painted pixel is an exact
+    // block of 2 x 2 and nothing is smoothed. A window wider than the screen
+    // (told of a DPI its screen is too small for) is looked at where it is on
+    // the screen: the rest has no pixels to read.
+    RECT client{};
+    GetClientRect(main.Window(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(main.Window(), &origin);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(main.Window(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT on{std::max(0L, monitor.rcMonitor.left - origin.x), std::max(0L, monitor.rcMonitor.top - origin.y),
+                  std::min(client.right, monitor.rcMonitor.right - origin.x),
+                  std::min(client.bottom, monitor.rcMonitor.bottom - origin.y)};
+    const int w = client.right, h = client.bottom;
     HDC window = GetDC(main.Window());
     HDC mem = CreateCompatibleDC(window);
     BITMAPINFO info = TopDownBitmap(w, h);
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = w > 0 && h > 0 ? CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
     size_t differ = 0;
     if (dib != nullptr && bits != nullptr) {
         HGDIOBJ old = SelectObject(mem, dib);
         BitBlt(mem, 0, 0, w, h, window, 0, 0, SRCCOPY);
         GdiFlush();
         const auto* screen = static_cast<const uint32_t*>(bits);
-        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
-            if ((screen[i] & 0xFFFFFFu) != (s->Bits()[i] & 0xFFFFFFu))
-                ++differ;
+        std::vector<int> column(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x)
+            column[static_cast<size_t>(x)] = Logical(x);
+        for (int y = on.top; y < on.bottom; ++y) {
+            const int ly = Logical(y);
+            for (int x = on.left; x < on.right; ++x) {
+                const canvas::Color painted = s->PixelAt(column[static_cast<size_t>(x)], ly);
+                if ((screen[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] & 0xFFFFFFu) !=
+                    (painted & 0xFFFFFFu))
+                    ++differ;
+            }
         }
         SelectObject(mem, old);
         DeleteObject(dib);
     } else {
-        differ = static_cast<size_t>(w) * h;
+        differ = static_cast<size_t>(std::max(w, 1)) * static_cast<size_t>(std::max(h, 1));
     }
     DeleteDC(mem);
     ReleaseDC(main.Window(), window);
-    Check(differ == 0, "window shows the painted pixels " + when, std::to_string(differ) + " pixels differ");
+    Check(differ == 0, "window shows the painted pixels " + when,
+          std::to_string(differ) + " pixels differ at " + std::to_string(dpi) + " dpi");
+}
+
+// The window as the layout puts it, in device pixels: the layout in logical
+// pixels from the metrics of the window's DPI divided by its scale, the client
+// area that layout's device size, the frame the system's own for that DPI, the
+// whole window at the top centre of the screen.
+void SmokeRun::State::CheckGeometry(Host& main, const std::string& when)
+{
+    HWND w = main.Window();
+    const int screen = ::GetSystemMetrics(SM_CXSCREEN);
+    const int logicalScreen = Logical(screen);
+    const int canvasWidth =
+        std::max(600, 600 * ((logicalScreen - kCanvasMarginWidth) / 600)) + kCanvasMarginWidth;
+    const canvas::Size logical = main.ClientSize();
+    RECT client{}, rc{};
+    GetClientRect(w, &client);
+    GetWindowRect(w, &rc);
+    Check(logical.cx == canvasWidth && client.right == Device(canvasWidth) && client.bottom == Device(logical.cy),
+          "client area is the canvas width, in device pixels its size at the DPI " + when,
+          std::to_string(logical.cx) + "x" + std::to_string(logical.cy) + " logical, " +
+              std::to_string(client.right) + "x" + std::to_string(client.bottom) + " device at " +
+              std::to_string(dpi) + " dpi");
+    const int outerWidth = client.right + 2 * GetSystemMetricsForDpi(SM_CXDLGFRAME, static_cast<UINT>(dpi));
+    const int outerHeight = client.bottom + GetSystemMetricsForDpi(SM_CYCAPTION, static_cast<UINT>(dpi)) +
+                            GetSystemMetricsForDpi(SM_CYMENU, static_cast<UINT>(dpi)) +
+                            2 * GetSystemMetricsForDpi(SM_CYDLGFRAME, static_cast<UINT>(dpi));
+    // The layout centres the logical window to half a logical pixel, as at
+    // 100 %; in device pixels that is within dpi / 96 of the middle (counted
+    // twice here: left and right edge).
+    const int width = rc.right - rc.left;
+    const bool centred = dpi == 96 ? rc.left == (screen - width) / 2
+                                   : std::abs(2 * rc.left + width - screen) <= 2 * dpi / 96 + 1;
+    // Told of a DPI the system does not have (CheckDpiChange), the window
+    // keeps the frame the system draws at its real one.
+    const bool played = GetDpiForWindow(w) != static_cast<UINT>(dpi);
+    Check(centred && rc.top == 0 &&
+              (played || (rc.right - rc.left == outerWidth && rc.bottom - rc.top == outerHeight)),
+          "window sits at the top centre, sized from the metrics " + when,
+          std::to_string(rc.left) + "," + std::to_string(rc.top) + " " + std::to_string(rc.right - rc.left) + "x" +
+              std::to_string(rc.bottom - rc.top) + ", " + std::to_string(outerWidth) + "x" +
+              std::to_string(outerHeight) + " from the metrics");
+}
+
+// With --shot, the window's own pixels beside the screenshot, as FLAG-NAME.png:
+// the logical picture, which a run at another DPI on a screen of the same
+// logical size must paint alike.
+void SmokeRun::State::SavePicture(Host& main, const std::wstring& name)
+{
+    if (!shotFlag.empty() && main.ClientBitmap() != nullptr) {
+        const canvas::Bitmap& s = *main.ClientBitmap();
+        canvas::WritePng(s, std::filesystem::path(shotFlag + L"-" + name + L".png"), s.Width(), s.Height());
+    }
+}
+
+// The program declares per-monitor awareness (v2) in its manifest, and the
+// window is shown at the DPI the system has (LogPixels under Wine).
+void SmokeRun::State::CheckDpiAwareness(Host& main)
+{
+    wchar_t setting[64] = {};
+    SIZE_T length = 0;
+    const bool read = QueryActCtxSettingsW(0, nullptr, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                                           L"dpiAwareness", setting, 64, &length);
+    Check(read && std::wstring_view(setting) == L"PerMonitorV2", "the manifest declares per-monitor DPI awareness v2",
+          read ? Utf8(setting) : "no dpiAwareness setting");
+    Check(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()) == DPI_AWARENESS_PER_MONITOR_AWARE,
+          "the program runs per-monitor DPI aware");
+    const int shown = static_cast<int>(GetDpiForWindow(main.Window()));
+    Check((expectedDpi == 0 || shown == expectedDpi) && main.Scale().dpi == shown,
+          "the window is shown at the system's DPI",
+          std::to_string(shown) + " dpi, the window's layout at " + std::to_string(main.Scale().dpi) + ", wanted " +
+              std::to_string(expectedDpi));
+    dpi = shown;
+}
+
+// Moved to a monitor of another scale, the window is told the new DPI
+// (WM_DPICHANGED, with a place the system suggests): it lays itself out
+// again for it, the plot for the new logical screen, and shows it enlarged to
+// that scale. Told its own DPI again, it is back as it was, pixel for pixel.
+void SmokeRun::State::CheckDpiChange(Host& main)
+{
+    HWND w = main.Window();
+    const int own = dpi, other = dpi == 96 ? 192 : 96;
+    RECT before{};
+    GetWindowRect(w, &before);
+    const auto pixels = Snapshot(main.ClientBitmap());
+    const auto tell = [&](int to) {
+        RECT now{};
+        GetWindowRect(w, &now);
+        RECT suggested{now.left, now.top, now.left + MulDiv(now.right - now.left, to, dpi),
+                       now.top + MulDiv(now.bottom - now.top, to, dpi)};
+        SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+        dpi = to;
+        Settle(main);
+    };
+    tell(other);
+    Check(main.Scale().dpi == other, "told of another DPI, the window takes it", std::to_string(main.Scale().dpi));
+    CheckGeometry(main, "(at " + std::to_string(other) + " dpi)");
+    CheckScreenMatches(main, "(at " + std::to_string(other) + " dpi)");
+    tell(own);
+    RECT back{};
+    GetWindowRect(w, &back);
+    Check(main.Scale().dpi == own && EqualRect(&back, &before) && Snapshot(main.ClientBitmap()) == pixels,
+          "back at its own DPI, the window is as it was",
+          std::to_string(back.left) + "," + std::to_string(back.top) + " " + std::to_string(back.right - back.left) +
+              "x" + std::to_string(back.bottom - back.top));
+    CheckScreenMatches(main, "(back at its own DPI)");
 }
 
 void SmokeRun::State::WaitForScreenshot(const std::wstring& name)
@@ -639,6 +781,10 @@ void SmokeRun::State::CheckSlowLoadCancelled(Host& main)
           Utf8(progressCaption) + " / " + Utf8(progressText));
     Check(IsWindowEnabled(main.Window()) && Snapshot(main.ClientBitmap()) == before && main.WaitCursorDepth() == 0,
           "Escape cancels the slow load and changes nothing");
+    const RECT& c = progressClient;
+    Check(c.right == MulDiv(kProgressClientWidth, dpi, 96) && c.bottom == MulDiv(kProgressClientHeight, dpi, 96),
+          "the progress window is sized for the window's DPI",
+          std::to_string(c.right) + "x" + std::to_string(c.bottom) + " at " + std::to_string(dpi) + " dpi");
 }
 
 // Centred over the short empty window at the top of the screen, the About box
@@ -725,22 +871,22 @@ void SmokeRun::State::CheckCurveCursor(Host& main)
         }
     };
     size_t nearby = 0, away = 0;
-    SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(500, 300));
+    SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, At(500, 300));
     Settle(main);
     changedAround(500, 300, nearby, away);
     Check(nearby > 300 && away == 0 && GetCapture() == w, "right button shows the curve cursor, the window has the mouse",
           std::to_string(nearby) + " changed nearby, " + std::to_string(away) + " elsewhere");
     CheckScreenMatches(main, "(curve cursor)");
-    SendMessageW(w, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(400, 250));
+    SendMessageW(w, WM_MOUSEMOVE, MK_RBUTTON, At(400, 250));
     Settle(main);
     changedAround(400, 250, nearby, away);
     Check(nearby > 300 && away == 0, "the curve cursor follows the pointer",
           std::to_string(nearby) + " changed nearby, " + std::to_string(away) + " elsewhere");
-    SendMessageW(w, WM_RBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(-40), static_cast<WORD>(-40)));
+    SendMessageW(w, WM_RBUTTONUP, 0, At(-40, -40));
     Settle(main);
     Check(Snapshot(main.ClientBitmap()) == plotPixels && GetCapture() == nullptr,
           "a release outside the window removes the curve cursor");
-    SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(600, 200));
+    SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, At(600, 200));
     Settle(main);
     ReleaseCapture();
     Settle(main);
@@ -761,8 +907,8 @@ void SmokeRun::State::CheckExplore(Host& main)
     const PlotView& view = dlg->View();
     const PlotWindow full = view.Window();
     const auto plotPixels = Snapshot(main.ClientBitmap());
-    const auto screen = [w](int x, int y) {
-        POINT p{x, y};
+    const auto screen = [&](int x, int y) {
+        POINT p{Device(x), Device(y)};
         ClientToScreen(w, &p);
         return p;
     };
@@ -788,9 +934,9 @@ void SmokeRun::State::CheckExplore(Host& main)
     Check(view.Window().Values() < full.Values(), "Ctrl and the wheel zoom the voltage axis", window());
 
     const PlotWindow zoomed = view.Window();
-    SendMessageW(w, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(600, 300));
-    SendMessageW(w, WM_MOUSEMOVE, MK_MBUTTON, MAKELPARAM(500, 300));
-    SendMessageW(w, WM_MBUTTONUP, 0, MAKELPARAM(500, 300));
+    SendMessageW(w, WM_MBUTTONDOWN, MK_MBUTTON, At(600, 300));
+    SendMessageW(w, WM_MOUSEMOVE, MK_MBUTTON, At(500, 300));
+    SendMessageW(w, WM_MBUTTONUP, 0, At(500, 300));
     Settle(main);
     Check(view.Window().t0 > zoomed.t0 && view.Window().Seconds() == zoomed.Seconds() && GetCapture() == nullptr,
           "a middle-button drag pans and gives the mouse back", window());
@@ -815,9 +961,9 @@ void SmokeRun::State::CheckExplore(Host& main)
     CheckScreenMatches(main, "(markers)");
 
     const PlotWindow beforeBox = view.Window();
-    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(200, 100));
-    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, MAKELPARAM(500, 250));
-    SendMessageW(w, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(500, 250));
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, At(200, 100));
+    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, At(500, 250));
+    SendMessageW(w, WM_LBUTTONUP, MK_CONTROL, At(500, 250));
     Settle(main);
     Check(view.Window().Seconds() < beforeBox.Seconds() && view.Window().Values() < beforeBox.Values() &&
               !view.ReadoutShown() && GetCapture() == nullptr,
@@ -945,6 +1091,7 @@ void SmokeRun::State::Run(Host& main)
 {
     mainWindow = main.Window();
     HWND w = main.Window();
+    CheckDpiAwareness(main);
     Settle(main);
     Step("the command line's files and a drop");
     CheckCommandLineAndDrop(main);
@@ -1033,7 +1180,7 @@ void SmokeRun::State::Run(Host& main)
     // Readout: a press shows two lines beside the point, a release removes them.
     const auto plotPixels = Snapshot(main.ClientBitmap());
     const int px = 300, py = 120;
-    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(px, py));
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, At(px, py));
     Settle(main);
     const auto pressed = Snapshot(main.ClientBitmap());
     size_t inBox = 0, outside = 0;
@@ -1047,7 +1194,7 @@ void SmokeRun::State::Run(Host& main)
     Check(inBox > 100 && outside == 0, "readout drawn beside the press point",
           std::to_string(inBox) + " changed pixels, " + std::to_string(outside) + " elsewhere");
     CheckScreenMatches(main, "(readout)");
-    SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(px, py));
+    SendMessageW(w, WM_LBUTTONUP, 0, At(px, py));
     Settle(main);
     Check(Snapshot(main.ClientBitmap()) == plotPixels, "release removes the readout");
 
@@ -1059,6 +1206,7 @@ void SmokeRun::State::Run(Host& main)
     CheckEncoderOnAllCores(main);
     Step("Ctrl+C and Ctrl+S");
     CheckCopyAndSave(main);
+    SavePicture(main, L"plot");
     WaitForScreenshot(L"plot");
 
     // Moved away, the window returns to the top centre with its next paint;
@@ -1080,6 +1228,8 @@ void SmokeRun::State::Run(Host& main)
     Check(iconic && !main.IsIconic() && Snapshot(main.ClientBitmap()) == plotPixels,
           "minimised and restored, the plot is back");
     CheckScreenMatches(main, "(restored)");
+    Step("another monitor's DPI");
+    CheckDpiChange(main);
 
     // Line width: wider curves cover more pixels.
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(ID_LINE_WIDTH_1, 0), 0);
@@ -1165,6 +1315,8 @@ SmokeRun::~SmokeRun()
 
 void SmokeRun::SetOpened(std::vector<std::wstring> opened) { state_->opened = std::move(opened); }
 
+void SmokeRun::SetExpectedDpi(int dpi) { state_->expectedDpi = dpi; }
+
 int SmokeRun::Finish()
 {
     State& s = *state_;
@@ -1188,16 +1340,19 @@ int SmokeRun::Finish()
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fputs("usage: lumvex-selfcheck REPORT [--shot FLAG] RECORDING...\n", stderr);
+        std::fputs("usage: lumvex-selfcheck REPORT [--shot FLAG] [--dpi DPI] RECORDING...\n", stderr);
         return 2;
     }
     std::wstring shot;
+    int dpi = 0;
     std::vector<std::wstring> files;
     // The viewer's own command line: the program's name, then what follows "--".
     std::vector<wchar_t*> viewerArgs = {argv[0]};
     for (int i = 2; i < argc; ++i) {
         if (std::wstring_view(argv[i]) == L"--shot" && i + 1 < argc) {
             shot = argv[++i];
+        } else if (std::wstring_view(argv[i]) == L"--dpi" && i + 1 < argc) {
+            dpi = _wtoi(argv[++i]);
         } else if (std::wstring_view(argv[i]) == L"--") {
             viewerArgs.insert(viewerArgs.end(), argv + i + 1, argv + argc);
             break;
@@ -1206,6 +1361,7 @@ int wmain(int argc, wchar_t** argv)
         }
     }
     lumvex::platform::win32::SmokeRun run(argv[1], std::move(shot), std::move(files));
+    run.SetExpectedDpi(dpi);
     run.SetOpened(std::vector<std::wstring>(viewerArgs.begin() + 1, viewerArgs.end()));
     lumvex::CLumvexApp app;
     viewerArgs.push_back(nullptr);
