@@ -92,7 +92,7 @@ bool CutToReach(Point64& a, Point64& b)
 // the painter's own lines, beyond it cut first.
 class CurvePath {
 public:
-    CurvePath(canvas::Painter& dc, Point64 start) : dc_(dc), at_(start) { Place(); }
+    CurvePath(canvas::Surface& dc, Point64 start) : dc_(dc), at_(start) { Place(); }
 
     void LineTo(Point64 next)
     {
@@ -119,7 +119,7 @@ private:
             dc_.MoveTo(static_cast<int>(at_.x), static_cast<int>(at_.y));
     }
 
-    canvas::Painter& dc_;
+    canvas::Surface& dc_;
     Point64 at_;
     bool placed_ = false;
 };
@@ -150,7 +150,7 @@ SampleRange SamplesToDraw(const PlotMapping& map, const GraphRecord& graph, bool
 }  // namespace
 
 std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, int unitLeft,
-                                                const canvas::Painter& measure)
+                                                const canvas::Surface& measure)
 {
     std::vector<TimeLabelPlacement> placed;
     // Dense divisions (2 x P lines with fractional steps) put labels closer
@@ -172,7 +172,7 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines,
 }
 
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
-                                                const canvas::Painter& measure)
+                                                const canvas::Surface& measure)
 {
     std::vector<TimeGridLine> lines;
     for (int32_t i = 0; i <= scale.divisionCount && scale.divisionCount > 0; ++i)
@@ -191,7 +191,7 @@ PlotMapping MapFullView(std::span<const GraphRecord> graphs, int32_t unit, const
     return map;
 }
 
-void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
+void DrawPlot(canvas::Surface& dc, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
               const PlotExtras& extras)
 {
     map.Verify();
@@ -203,7 +203,6 @@ void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const Gr
     const int bottom = top + height, right = left + width;
     const int labelTop = bottom + 3;
 
-    canvas::Painter dc(canvas);
     dc.SelectFont(LabelFont());
     const Pen gridPen{1, canvas::kBlack};
     // Labels are drawn on opaque white boxes, the painter's fresh state.
@@ -313,12 +312,26 @@ void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const Gr
     }
 }
 
-PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
+void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
+              const PlotExtras& extras)
+{
+    canvas::Painter dc(canvas);
+    DrawPlot(dc, map, graphs, lineWidth, extras);
+}
+
+PlotMapping RenderPlot(canvas::Surface& dc, std::span<const GraphRecord> graphs, int32_t unit,
                        const PlotGeometry& geometry, int32_t lineWidth)
 {
     const PlotMapping map = MapFullView(graphs, unit, geometry);
-    DrawPlot(canvas, map, graphs, lineWidth);
+    DrawPlot(dc, map, graphs, lineWidth);
     return map;
+}
+
+PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
+                       const PlotGeometry& geometry, int32_t lineWidth)
+{
+    canvas::Painter dc(canvas);
+    return RenderPlot(dc, graphs, unit, geometry, lineWidth);
 }
 
 }  // namespace lumvex

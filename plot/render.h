@@ -41,10 +41,10 @@ struct TimeGridLine {
 // `measure`'s selected font, each centred under its line and none reaching
 // the unit label at `unitLeft`.
 std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, int unitLeft,
-                                                const canvas::Painter& measure);
+                                                const canvas::Surface& measure);
 // The same for the full view's lines of `scale`.
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
-                                                const canvas::Painter& measure);
+                                                const canvas::Surface& measure);
 
 // The full view of `graphs` (slot 1 first), their values shown in `unit`.
 PlotMapping MapFullView(std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry);
@@ -62,15 +62,22 @@ struct PlotExtras {
     std::optional<int64_t> markerA, markerB;
 };
 
-// Draws the plot of `graphs` in the window `map` shows onto `canvas` (at
-// least the plot's width and margins wide and its height and margins tall):
-// clears the canvas's shown part, then grid, labels, legend and curves. The
-// full view is the original's picture; a zoomed one has grids of its own and
-// its curves clipped to the plot.
+// Draws the plot of `graphs` in the window `map` shows through `dc`, whose
+// page is at least the plot's width and margins wide and its height and
+// margins tall: clears the page's shown part, then grid, labels, legend and
+// curves. The full view is the original's picture; a zoomed one has grids of
+// its own and its curves clipped to the plot. Every kind of picture is this
+// one pass: a Painter over the canvas for the PNG and the window, a
+// VectorPainter (canvas/vector.h) for SVG and PDF.
+void DrawPlot(canvas::Surface& dc, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
+              const PlotExtras& extras = {});
+// The same onto a canvas's pixels.
 void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
               const PlotExtras& extras = {});
 
 // The full view at once: maps and draws it, and returns the mapping.
+PlotMapping RenderPlot(canvas::Surface& dc, std::span<const GraphRecord> graphs, int32_t unit,
+                       const PlotGeometry& geometry, int32_t lineWidth);
 PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
                        const PlotGeometry& geometry, int32_t lineWidth);
 
