@@ -151,6 +151,8 @@ void CLumvexDlg::OnMouse(const MouseEvent& event)
     case MouseEvent::Kind::Press:
         if (event.button == MouseButton::Left)
             OnLButtonDown(event.flags, event.point);
+        else if (event.button == MouseButton::Middle)
+            OnMButtonDown(event.flags, event.point);
         else if (event.button == MouseButton::Right)
             OnRButtonDown(event.flags, event.point);
         break;
@@ -160,24 +162,76 @@ void CLumvexDlg::OnMouse(const MouseEvent& event)
     case MouseEvent::Kind::Release:
         if (event.button == MouseButton::Left)
             OnLButtonUp(event.flags, event.point);
+        else if (event.button == MouseButton::Middle)
+            OnMButtonUp(event.flags, event.point);
         else if (event.button == MouseButton::Right)
             OnRButtonUp(event.flags, event.point);
         break;
     }
 }
 
-// The readout: on from a press anywhere in the client area, graphs or not, to
-// the next release in it; the paint draws it while graphs are on show.
-void CLumvexDlg::OnLButtonDown(uint32_t, canvas::Point point)
+bool CLumvexDlg::Explorable() const { return !m_view.Graphs().empty() && !m_busy; }
+
+void CLumvexDlg::Explored(bool changed)
 {
+    if (changed)
+        RenderPlot();
+}
+
+// The readout: on from a press anywhere in the client area, graphs or not, to
+// the next release in it; the paint draws it while graphs are on show. With
+// Ctrl the press begins a zoom rectangle instead, with Shift a pan.
+void CLumvexDlg::OnLButtonDown(uint32_t flags, canvas::Point point)
+{
+    if (m_dragButton == MouseButton::None && Explorable() &&
+        (flags & (platform::mk::kControl | platform::mk::kShift)) != 0) {
+        m_dragButton = MouseButton::Left;
+        SetCapture();
+        if ((flags & platform::mk::kControl) != 0)
+            InvalidateRect(m_view.BeginZoomBox(point));
+        else
+            m_view.BeginPan(point);
+        return;
+    }
     m_view.PressReadout(point);
     Invalidate(false);
 }
 
-void CLumvexDlg::OnLButtonUp(uint32_t, canvas::Point)
+void CLumvexDlg::OnLButtonUp(uint32_t, canvas::Point point)
 {
+    if (m_dragButton == MouseButton::Left) {
+        m_dragButton = MouseButton::None;
+        if (m_view.ZoomBoxShown()) {
+            const canvas::Rect box = m_view.ZoomBoxTo(point);
+            if (!m_view.EndZoomBox(point))
+                InvalidateRect(box);  // too small to zoom to: only the outline goes
+            else
+                RenderPlot();
+        } else {
+            m_view.EndPan();
+        }
+        return;
+    }
     m_view.ReleaseReadout();
     Invalidate(false);
+}
+
+// A middle-button drag pans: the recordings follow the pointer.
+void CLumvexDlg::OnMButtonDown(uint32_t, canvas::Point point)
+{
+    if (m_dragButton != MouseButton::None || !Explorable())
+        return;
+    m_dragButton = MouseButton::Middle;
+    SetCapture();
+    m_view.BeginPan(point);
+}
+
+void CLumvexDlg::OnMButtonUp(uint32_t, canvas::Point)
+{
+    if (m_dragButton != MouseButton::Middle)
+        return;
+    m_dragButton = MouseButton::None;
+    m_view.EndPan();
 }
 
 // The curve cursor, held with the window keeping the mouse: a release
@@ -192,27 +246,66 @@ void CLumvexDlg::OnRButtonDown(uint32_t, canvas::Point point)
 
 void CLumvexDlg::OnMouseMove(uint32_t, canvas::Point point)
 {
+    if (m_dragButton != MouseButton::None) {
+        if (m_view.ZoomBoxShown())
+            InvalidateRect(m_view.ZoomBoxTo(point));
+        else
+            Explored(m_view.PanTo(point));
+    }
     if (m_view.Cursor().shown)
         InvalidateRect(m_view.MoveCurveCursor(point));
 }
 
 void CLumvexDlg::OnRButtonUp(uint32_t, canvas::Point) { InvalidateRect(m_view.HideCurveCursor()); }
 
+// The wheel zooms the time axis about the time under the pointer, with Ctrl
+// the voltage axis about the voltage there: away from the user closer in.
+void CLumvexDlg::OnWheel(const platform::WheelEvent& event)
+{
+    if (!Explorable())
+        return;
+    const double notches = static_cast<double>(event.delta) / platform::kWheelDelta;
+    if ((event.flags & platform::mk::kControl) != 0)
+        Explored(m_view.ZoomValue(event.point, notches));
+    else
+        Explored(m_view.ZoomTime(event.point, notches));
+}
+
 // ---------------------------------------------------------------------------
 // Keys and commands
 
 bool CLumvexDlg::OnKey(const platform::KeyEvent& event)
 {
+    using platform::Key;
     const bool control = (event.flags & platform::mk::kControl) != 0;
-    if (control && event.key == platform::Key::S) {
+    if (control && event.key == Key::S) {
         OnSavePicture();
         return true;
     }
-    if (control && event.key == platform::Key::C) {
+    if (control && event.key == Key::C) {
         OnCopyPicture();
         return true;
     }
-    return false;
+    if (control || !Explorable())
+        return false;
+    // Zoom and pan from the keyboard, as plot tools have them; A and B put
+    // their marker at the time under the pointer.
+    switch (event.key) {
+    case Key::Plus: Explored(m_view.ZoomTimeAboutCentre(1)); return true;
+    case Key::Minus: Explored(m_view.ZoomTimeAboutCentre(-1)); return true;
+    case Key::Left: Explored(m_view.PanByTenths(-1, 0)); return true;
+    case Key::Right: Explored(m_view.PanByTenths(1, 0)); return true;
+    case Key::Up: Explored(m_view.PanByTenths(0, 1)); return true;
+    case Key::Down: Explored(m_view.PanByTenths(0, -1)); return true;
+    case Key::Home: Explored(m_view.ShowAll()); return true;
+    case Key::Delete: Explored(m_view.ClearMarkers()); return true;
+    case Key::A:
+    case Key::B:
+        if (const std::optional<canvas::Point> pointer = PointerPosition())
+            Explored(m_view.PlaceMarker(event.key == Key::A ? Marker::A : Marker::B, *pointer));
+        return true;
+    default: return false;
+    }
 }
 
 bool CLumvexDlg::OnCommand(uint32_t id)

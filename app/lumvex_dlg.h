@@ -31,6 +31,7 @@ public:
     bool PaintsItself() const override { return true; }
     void OnPaint() override;
     void OnMouse(const platform::MouseEvent& event) override;
+    void OnWheel(const platform::WheelEvent& event) override;
     bool OnKey(const platform::KeyEvent& event) override;
     bool OnCommand(uint32_t id) override;
     void OnFiles(platform::FilesFrom from, std::span<const std::filesystem::path> files) override;
@@ -38,13 +39,23 @@ public:
     platform::IconHandle OnQueryDragIcon() override { return m_hIcon; }
 
 private:
-    // The mouse, forwarded: the left button held shows the readout; beyond
-    // the window of old, the right button held shows the curve cursor.
+    // The mouse, forwarded: the left button held shows the readout. Beyond
+    // the window of old: the right button held shows the curve cursor, a
+    // drag with the middle button or Shift and the left one pans, one with
+    // Ctrl and the left button draws the rectangle to zoom to.
     void OnLButtonDown(uint32_t flags, canvas::Point point);
     void OnLButtonUp(uint32_t flags, canvas::Point point);
+    void OnMButtonDown(uint32_t flags, canvas::Point point);
+    void OnMButtonUp(uint32_t flags, canvas::Point point);
     void OnRButtonDown(uint32_t flags, canvas::Point point);
     void OnMouseMove(uint32_t flags, canvas::Point point);
     void OnRButtonUp(uint32_t flags, canvas::Point point);
+    // Zoom, pan and the markers: the picture is drawn anew when the view
+    // changed.
+    void Explored(bool changed);
+    // Whether the plot takes the user's gestures now: graphs on show and no
+    // load, dialog or box of the window's own running.
+    bool Explorable() const;
     // Files named on the command line or dropped on the window load as
     // "Добавить график" loads a chosen one; Ctrl+S saves and Ctrl+C copies
     // the picture on show.
@@ -82,8 +93,10 @@ private:
     GraphStore m_store;
     PlotView m_view;
     // A load, a file dialog or a message box of these commands is running:
-    // files dropped meanwhile are not taken.
+    // files dropped meanwhile are not taken, and the plot is not explored.
     bool m_busy = false;
+    // The button whose drag pans the view or draws its zoom rectangle.
+    platform::MouseButton m_dragButton = platform::MouseButton::None;
 };
 
 }  // namespace lumvex

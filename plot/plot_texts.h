@@ -10,7 +10,7 @@ namespace lumvex {
 
 struct PlotTexts {
     // The time axis of a view zoomed in to seconds, eight characters as the
-    // other unit labels are.
+    // other unit labels are; short, as the margin right of the plot is.
     std::u16string_view secondsLabel;
     // A graph read at a time it has no voltage for.
     std::u16string_view curveNotStarted;

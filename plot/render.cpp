@@ -6,6 +6,7 @@
 
 #include "base/verify.h"
 #include "plot/format.h"
+#include "plot/reading_box.h"
 #include "plot/style.h"
 
 namespace lumvex {
@@ -15,6 +16,10 @@ using canvas::Pen;
 
 // The unit label's left edge, right of the plot.
 constexpr int kUnitLabelGap = 15;
+// The legend's rows: each graph's line starts this far left of the plot's
+// right edge, one row every kLegendRow pixels from its top.
+constexpr int kLegendLeft = 177;
+constexpr int kLegendRow = 20;
 
 // "%.3f", then the trailing zeros and then the trailing points dropped:
 // 12.000 -> 12, 0.500 -> 0.5, 0.167 stays.
@@ -147,27 +152,126 @@ SampleRange SamplesToDraw(const PlotMapping& map, const GraphRecord& graph, bool
     return {std::max(first - 1, 0), std::min(last + 1, n - 1)};
 }
 
+// The A/B markers over the curves: each a dashed line at its time with its
+// letter at the top, where the window shows that time; with both placed, the
+// box that compares the graphs between them, beside the later one.
+void DrawMarkers(canvas::Surface& dc, const PlotMapping& map, std::span<const GraphRecord> graphs,
+                 const PlotExtras& extras)
+{
+    if (!extras.markerA && !extras.markerB)
+        return;
+    LUMVEX_VERIFY(extras.texts != nullptr && "markers are named");
+    const PlotTexts& texts = *extras.texts;
+    const canvas::Rect plot = map.Plot();
+    const int bottom = plot.y + plot.cy;
+    std::optional<int> xA, xB;
+    auto marker = [&](std::optional<int64_t> t, std::u16string_view letter) -> std::optional<int> {
+        if (!t || *t < map.window.t0 || *t > map.window.t1)
+            return std::nullopt;
+        const int x = static_cast<int>(map.XAt(*t));
+        for (int y = plot.y; y <= bottom; y += kMarkerDash + kMarkerGap)
+            dc.FillRect(x, y, 1, std::min(kMarkerDash, bottom + 1 - y), kMarkerColor);
+        const int w = dc.GetTextExtent(letter).cx;
+        dc.SetBkMode(canvas::BkMode::Opaque);
+        dc.TextOut(x + 3 + w <= plot.x + plot.cx ? x + 3 : x - 3 - w, plot.y + 2, letter);
+        return x;
+    };
+    xA = marker(extras.markerA, texts.markerA);
+    xB = marker(extras.markerB, texts.markerB);
+    if (!extras.markerA || !extras.markerB)
+        return;
+
+    std::vector<CurveTimeIndex> own;
+    std::span<const CurveTimeIndex> index = extras.index;
+    if (index.empty()) {
+        for (const GraphRecord& graph : graphs)
+            own.emplace_back(graph);
+        index = own;
+    }
+    const ReadingBox box = CompareGraphs(graphs, index, *extras.markerA, *extras.markerB, texts);
+    const std::shared_ptr<const canvas::Font> font = LabelFont();
+    if (!font)
+        return;
+    const canvas::Size size = box.Measure(*font);
+    // Right of the later marker below the letters, else left of the earlier
+    // one; a marker off the window counts at the plot's edge nearest it.
+    auto at = [&](std::optional<int> x, int64_t t) {
+        return x ? *x : t < map.window.t0 ? plot.x : plot.x + plot.cx;
+    };
+    const int a = at(xA, *extras.markerA), b = at(xB, *extras.markerB);
+    int left = std::max(a, b) + 6;
+    if (left + size.cx > plot.x + plot.cx)
+        left = std::min(a, b) - 6 - size.cx;
+    const int canvasWidth = plot.cx + kCanvasMarginWidth;
+    left = std::max(0, std::min(left, canvasWidth - size.cx));
+    // Below the legend where it would cover a legend row.
+    const int legendLeft = plot.x + plot.cx - kLegendLeft;
+    const int legendBottom = plot.y + kLegendRow * static_cast<int>(graphs.size()) + 4;
+    const int below = left + size.cx + 4 > legendLeft ? std::max(plot.y + 20, legendBottom) : plot.y + 20;
+    const int top = std::max(0, std::min(below, map.value.canvasHeight - size.cy));
+    box.Draw(dc, font, {left, top});
+    dc.SetBkMode(canvas::BkMode::Opaque);
+}
+
 }  // namespace
 
-std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, int unitLeft,
+bool IsRoundLabelStep(double step)
+{
+    if (!(step > 0.0) || !std::isfinite(step))
+        return false;
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    for (const double round : {1.0, 2.0, 2.5, 3.0, 5.0, 10.0})
+        if (std::abs(mantissa - round) < 1e-6)
+            return true;
+    return false;
+}
+
+std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, double valueStep, int unitLeft,
                                                 const canvas::Surface& measure)
 {
-    std::vector<TimeLabelPlacement> placed;
     // Dense divisions (2 x P lines with fractional steps) put labels closer
     // than they are wide. Overwritten, or merely touching, two labels read as
     // one other number ("10.210.8"), so a label needs a space's width of room
-    // after the last one; the unit label, all letters, only must not be hit.
+    // after the one before it; the unit label, all letters, only must not be
+    // hit. Labelling every k-th line for one k keeps them evenly spaced, as
+    // a reader expects of an axis.
     const int space = measure.GetTextExtent(u" ").cx;
-    int lastRight = 0;
-    for (TimeGridLine& line : lines) {
-        const int width = measure.GetTextExtent(line.text).cx;
-        const int left = line.x - width / 2;
-        const bool clear = placed.empty() || (left >= lastRight + space && left + width <= unitLeft);
-        if (!clear)
-            continue;
-        lastRight = left + width;
-        placed.push_back({line.number, left, std::move(line.text)});
+    std::vector<int> left(lines.size()), right(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int width = measure.GetTextExtent(lines[i].text).cx;
+        left[i] = lines[i].x - width / 2;
+        right[i] = left[i] + width;
     }
+    auto labelled = [&](size_t i, int64_t k) { return lines[i].number % k == 0 && right[i] <= unitLeft; };
+    auto fits = [&](int64_t k) {
+        std::optional<int> lastRight;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!labelled(i, k))
+                continue;
+            if (lastRight && left[i] < *lastRight + space)
+                return false;
+            lastRight = right[i];
+        }
+        return true;
+    };
+    // Labels one line apart at most, and one for the widest axis (every
+    // number is a multiple of a k past the count of lines).
+    const int64_t most = std::max<int64_t>(static_cast<int64_t>(lines.size()), 1);
+    int64_t k = 1;
+    while (k < most && !fits(k))
+        ++k;
+    if (k > 1) {
+        // Already thinned out: up to twice as far apart, round labels win.
+        for (int64_t round = k; round <= 2 * k && round <= most; ++round)
+            if (IsRoundLabelStep(static_cast<double>(round) * valueStep) && fits(round)) {
+                k = round;
+                break;
+            }
+    }
+    std::vector<TimeLabelPlacement> placed;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (labelled(i, k))
+            placed.push_back({lines[i].number, left[i], std::move(lines[i].text)});
     return placed;
 }
 
@@ -177,7 +281,25 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeSca
     std::vector<TimeGridLine> lines;
     for (int32_t i = 0; i <= scale.divisionCount && scale.divisionCount > 0; ++i)
         lines.push_back({static_cast<int>(int64_t(plotWidth) * i / scale.divisionCount), i, TimeLabel(i * scale.labelStep)});
-    return PlaceTimeLabels(std::move(lines), plotWidth + kUnitLabelGap, measure);
+    return PlaceTimeLabels(std::move(lines), scale.labelStep, plotWidth + kUnitLabelGap, measure);
+}
+
+std::vector<TimeLabelPlacement> PlaceTimeLabels(const PlotMapping& map, const canvas::Surface& measure)
+{
+    if (!map.Zoomed())
+        return PlaceTimeLabels(map.plotWidth, map.time, measure);
+    // A zoomed view labels the multiples of its grid step in the unit of its
+    // span, so its labels keep their places while it pans.
+    const PlotWindow& w = map.window;
+    const WindowGrid times = ChooseWindowTimeGrid(w.t0, w.t1, map.plotWidth);
+    const TimeUnit unit = ChooseTimeUnit(w.Seconds());
+    std::vector<TimeGridLine> lines;
+    for (int64_t t = times.first; t <= times.last; t += times.step) {
+        const double inUnit = static_cast<double>(t) / static_cast<double>(SecondsPer(unit));
+        lines.push_back({static_cast<int>(map.XAt(t)) - kPlotLeft, t / times.step, TimeLabel(inUnit)});
+    }
+    const double step = static_cast<double>(times.step) / static_cast<double>(SecondsPer(unit));
+    return PlaceTimeLabels(std::move(lines), step, map.plotWidth + kUnitLabelGap, measure);
 }
 
 PlotMapping MapFullView(std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry)
@@ -245,18 +367,24 @@ void DrawPlot(canvas::Surface& dc, const PlotMapping& map, std::span<const Graph
         timeLine(right);
         const PlotWindow& w = map.window;
         const WindowGrid values = ChooseWindowValueGrid(w.v0, w.v1, height);
-        for (int64_t v = values.first; v <= values.last; v += values.step)
-            valueLine(static_cast<int>(map.YAt(v)), WindowValueLabel(v, values.step, map.unit));
-        const WindowGrid times = ChooseWindowTimeGrid(w.t0, w.t1, width);
-        const TimeUnit unit = ChooseTimeUnit(w.Seconds());
-        std::vector<TimeGridLine> lines;
-        for (int64_t t = times.first; t <= times.last; t += times.step) {
-            const int x = static_cast<int>(map.XAt(t));
-            timeLine(x);
-            const double inUnit = static_cast<double>(t) / static_cast<double>(SecondsPer(unit));
-            lines.push_back({x - left, t / times.step, TimeLabel(inUnit)});
+        // Millivolt steps above 10 V ("10.930V") are wider than the margin
+        // left of the plot: then the whole axis goes without its "V".
+        std::vector<std::u16string> labels;
+        bool fit = true;
+        for (int64_t v = values.first; v <= values.last; v += values.step) {
+            labels.push_back(WindowValueLabel(v, values.step, map.unit));
+            fit = fit && dc.GetTextExtent(labels.back()).cx <= left - 5;
         }
-        timeLabels = PlaceTimeLabels(std::move(lines), width + kUnitLabelGap, dc);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (!fit)
+                labels[i].pop_back();
+            valueLine(static_cast<int>(map.YAt(values.first + static_cast<int64_t>(i) * values.step)), labels[i]);
+        }
+        const WindowGrid times = ChooseWindowTimeGrid(w.t0, w.t1, width);
+        for (int64_t t = times.first; t <= times.last; t += times.step)
+            timeLine(static_cast<int>(map.XAt(t)));
+        timeLabels = PlaceTimeLabels(map, dc);
+        const TimeUnit unit = ChooseTimeUnit(w.Seconds());
         unitLabel = unit == TimeUnit::Seconds ? extras.texts->secondsLabel
                     : unit == TimeUnit::Minutes ? kMinutesLabel
                                                 : kHoursLabel;
@@ -271,11 +399,11 @@ void DrawPlot(canvas::Surface& dc, const PlotMapping& map, std::span<const Graph
         const GraphRecord& graph = graphs[g];
         const Pen marker{3, kSlotColors[g]};
         const Pen curve{lineWidth, kSlotColors[g]};
-        const int legendTop = top + 20 * static_cast<int>(g);
+        const int legendTop = top + kLegendRow * static_cast<int>(g);
 
         dc.SelectPen(marker);
         dc.SetLineClip(std::nullopt);
-        dc.MoveTo(right - 177, legendTop + 11);
+        dc.MoveTo(right - kLegendLeft, legendTop + 11);
         dc.LineTo(right - 153, legendTop + 11);
         dc.TextOut(right - 147, legendTop + 3, graph.name);
         // A zoomed view's curves stay on the plot, its edges included.
@@ -310,6 +438,8 @@ void DrawPlot(canvas::Surface& dc, const PlotMapping& map, std::span<const Graph
             end = next;
         }
     }
+    dc.SetLineClip(std::nullopt);
+    DrawMarkers(dc, map, graphs, extras);
 }
 
 void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,

@@ -37,14 +37,23 @@ struct TimeGridLine {
     std::u16string text;
 };
 
-// Which of `lines` (left to right) carry their labels, measured in
-// `measure`'s selected font, each centred under its line and none reaching
-// the unit label at `unitLeft`.
-std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, int unitLeft,
+// Which of `lines` (left to right, numbered in steps of `valueStep` of the
+// labels' unit) carry their labels, measured in `measure`'s selected font.
+// Every k-th line is labelled, the lines whose numbers are multiples of k, for
+// one k for the whole axis: the least k that keeps a space's width between
+// neighbouring labels, or a little more when that gives round labels (0, 0.5,
+// 1 ... rather than 0, 0.333, 0.667 ...). Each label is centred under its
+// line; one that would reach the unit label at `unitLeft` is left out.
+std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, double valueStep, int unitLeft,
                                                 const canvas::Surface& measure);
 // The same for the full view's lines of `scale`.
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
                                                 const canvas::Surface& measure);
+// The same for the time axis a mapping shows, full or zoomed.
+std::vector<TimeLabelPlacement> PlaceTimeLabels(const PlotMapping& map, const canvas::Surface& measure);
+// Whether a step between labels reads as round: 1, 2, 2.5, 3 or 5 times a
+// power of ten (0.25, 0.5, 3, 50 ...).
+bool IsRoundLabelStep(double step);
 
 // The full view of `graphs` (slot 1 first), their values shown in `unit`.
 PlotMapping MapFullView(std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry);

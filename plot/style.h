@@ -18,6 +18,12 @@ inline constexpr std::array<canvas::Color, kSlotCount> kSlotColors = {
     canvas::Rgb(223, 223, 0),
 };
 
+// The A/B markers: dashed vertical lines, kMarkerDash pixels drawn and
+// kMarkerGap left out, in a colour no grid line or curve has.
+inline constexpr canvas::Color kMarkerColor = canvas::Rgb(160, 0, 160);
+inline constexpr int kMarkerDash = 4;
+inline constexpr int kMarkerGap = 3;
+
 // A font as the plot and the window ask for one: face name, cell height in
 // pixels, weight (0: don't care).
 struct FontRequest {

@@ -11,11 +11,6 @@
 namespace lumvex {
 namespace {
 
-// The boxes' look: a black border, their texts kPad pixels in from it, each
-// graph's line led by a sample of its curve's colour.
-constexpr int kPad = 3;
-constexpr int kSwatch = 12;
-constexpr int kSwatchGap = 4;
 // The cursor's box sits this far beside the pointer: right of it and above
 // it where it fits, else on the other side.
 constexpr int kBoxOffset = 8;
@@ -297,29 +292,11 @@ void PlotView::LayOutCursor(canvas::Point pointer)
     const int64_t seconds = map_.SecondsAt(x);
     c.line = {x, plot.y, 1, plot.cy + 1};
 
-    c.time = FormatHoursMinutesSeconds(seconds);
-    c.readings.resize(graphs_.size());
-    auto width = [this](std::u16string_view text) { return font_ ? font_->Extent(text).cx : 0; };
-    int textWidth = width(c.time);
-    for (size_t i = 0; i < graphs_.size(); ++i) {
-        const CurveReading r = index_[i].At(graphs_[i], seconds);
-        switch (r.state) {
-        case CurveReading::State::Recorded:
-            // In the graph's own unit, as it was recorded.
-            c.readings[i] = Widen(VoltsAscii(r.value, graphs_[i].valueResolution)) + u" В";
-            break;
-        case CurveReading::State::NotStarted: c.readings[i] = texts_.curveNotStarted; break;
-        case CurveReading::State::Ended: c.readings[i] = texts_.curveEnded; break;
-        case CurveReading::State::NoPoints: c.readings[i] = texts_.curveNoPoints; break;
-        }
-        textWidth = std::max(textWidth, kSwatch + kSwatchGap + width(c.readings[i]));
-    }
-
+    c.reading = ReadGraphsAt(graphs_, index_, seconds, texts_);
     // Right of and above the pointer where that fits, else on the other
     // side; always inside the client area, as far as the box fits into it.
-    const int lineHeight = font_ ? font_->CellHeight() : 16;
-    const int w = textWidth + 2 * kPad + 2;
-    const int h = static_cast<int>(graphs_.size() + 1) * lineHeight + 2 * kPad;
+    const canvas::Size size = font_ ? c.reading.Measure(*font_) : canvas::Size{};
+    const int w = size.cx, h = size.cy;
     const int canvasWidth = CanvasWidth(), canvasHeight = CanvasHeight();
     int left = pointer.x + kBoxOffset;
     if (left + w > canvasWidth)
@@ -354,20 +331,7 @@ void PlotView::DrawOverlays(canvas::Painter& dc) const
     if (cursor_.shown) {
         const CurveCursor& c = cursor_;
         dc.FillRect(c.line.x, c.line.y, c.line.cx, c.line.cy, canvas::kBlack);
-        const canvas::Rect& b = c.box;
-        dc.FillRect(b.x, b.y, b.cx, b.cy, canvas::kBlack);
-        dc.FillRect(b.x + 1, b.y + 1, b.cx - 2, b.cy - 2, canvas::kWhite);
-        // Drawn over white each time, so the same pixels however often it repaints.
-        dc.SetBkMode(canvas::BkMode::Transparent);
-        const int lineHeight = font_ ? font_->CellHeight() : 16;
-        const int x = b.x + 1 + kPad;
-        int y = b.y + kPad;
-        dc.TextOut(x, y, c.time);
-        for (size_t i = 0; i < c.readings.size(); ++i) {
-            y += lineHeight;
-            dc.FillRect(x, y + lineHeight / 2 - 1, kSwatch, 3, kSlotColors[i]);
-            dc.TextOut(x + kSwatch + kSwatchGap, y, c.readings[i]);
-        }
+        c.reading.Draw(dc, font_, {c.box.x, c.box.y});
         dc.SetBkMode(canvas::BkMode::Opaque);
     }
     if (zoomBox_) {

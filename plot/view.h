@@ -30,6 +30,7 @@
 #include "plot/geometry.h"
 #include "plot/mapping.h"
 #include "plot/plot_texts.h"
+#include "plot/reading_box.h"
 
 namespace lumvex {
 
@@ -123,8 +124,8 @@ public:
         bool shown = false;
         canvas::Point pointer;
         canvas::Rect line{}, box{};
-        std::u16string time;
-        std::vector<std::u16string> readings;  // one per graph on show, slot 1 first
+        // The time, then each graph's voltage then, slot 1 first.
+        ReadingBox reading;
     };
     const CurveCursor& Cursor() const { return cursor_; }
     // Each returns the client pixels to paint again: where the cursor was and is.

@@ -33,7 +33,7 @@ inline constexpr std::u16string_view kPictureExtension = u"png";
 // zoomed in to seconds, the curve cursor's line for a graph without a voltage
 // at the cursor's time, and the A/B markers with their box.
 inline constexpr PlotTexts kPlotTexts{
-    .secondsLabel = u"Секунды ",
+    .secondsLabel = u"Сек.    ",
     .curveNotStarted = u"ещё не начался",
     .curveEnded = u"уже закончился",
     .curveNoPoints = u"нет точек",

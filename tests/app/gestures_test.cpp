@@ -249,8 +249,8 @@ TEST_F(GesturesTest, CurveCursorReadsEachGraphAtThePointersTime)
         ASSERT_TRUE(cursor().shown);
         const int64_t seconds = map().SecondsAt(XAt(c.seconds));
         EXPECT_EQ(cursor().line.x, XAt(c.seconds));
-        EXPECT_EQ(cursor().time, FormatHoursMinutesSeconds(seconds));
-        EXPECT_EQ(cursor().readings, c.readings);
+        EXPECT_EQ(cursor().reading.headline, FormatHoursMinutesSeconds(seconds));
+        EXPECT_EQ(cursor().reading.lines, c.readings);
         win().ReleaseRight(XAt(c.seconds), 200);
         EXPECT_FALSE(cursor().shown);
     }
@@ -338,7 +338,7 @@ TEST_F(GesturesTest, CurveCursorBoxStaysInsideTheClientArea)
         EXPECT_EQ(held.line.x, c.lineX);
         EXPECT_TRUE(InsideClient(held.box, win().Client()))
             << held.box.x << "," << held.box.y << " " << held.box.cx << "x" << held.box.cy;
-        EXPECT_EQ(held.readings.size(), 5u);
+        EXPECT_EQ(held.reading.lines.size(), 5u);
         EXPECT_EQ(ChangedOutside(Picture(view()), win().Client(), {held.line, held.box}), 0);
     }
     win().ReleaseRight(0, 0);
@@ -365,9 +365,9 @@ TEST_F(GesturesTest, CurveCursorFollowsTheGraphsOnShow)
     Start();
     win().DropFiles({SamplesDir() / "li-ion-discharge.raz"});
     win().PressRight(500, 300);
-    ASSERT_EQ(cursor().readings.size(), 1u);
+    ASSERT_EQ(cursor().reading.lines.size(), 1u);
     win().DropFiles({SamplesDir() / "li-ion-charge.zar"});
-    EXPECT_EQ(cursor().readings.size(), 2u);
+    EXPECT_EQ(cursor().reading.lines.size(), 2u);
     EXPECT_EQ(ChangedOutside(Picture(view()), win().Client(), {cursor().line, cursor().box}), 0);
     win().Command(ID_DELETE_ALL);
     EXPECT_FALSE(cursor().shown);

@@ -23,6 +23,8 @@
 #include "graphs/graph_store.h"
 #include "plot/render.h"
 #include "plot/style.h"
+#include "plot/view.h"
+#include "res/messages.h"
 #include "tests/common/comma_locale.h"
 #include "tests/common/recordings.h"
 
@@ -389,80 +391,155 @@ TEST(RenderPlot, LabelsIgnoreTheProcessLocale)
 
 // ---- Time labels ---------------------------------------------------------
 
+// The labels of line i of a full view, as the pass writes them: "%.3f" with
+// the trailing zeros and point dropped.
+std::u16string FullViewLabel(const TimeScale& ts, int32_t i)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", i * ts.labelStep);
+    std::string trimmed = text;
+    while (trimmed.back() == '0')
+        trimmed.pop_back();
+    if (trimmed.back() == '.')
+        trimmed.pop_back();
+    return std::u16string(trimmed.begin(), trimmed.end());
+}
+
+// What a reader needs of a time axis, checked straight from the grid: one k,
+// every k-th line labelled from time 0 on, a space between neighbours, the
+// unit label clear, and no smaller k that would have kept that space, unless
+// the labels it gives are not round and the k taken (at most twice as
+// large) gives round ones. Returns the k.
+int32_t ExpectEvenlyLabelled(int32_t plotWidth, const TimeScale& ts, const std::vector<TimeLabelPlacement>& placed,
+                             const Painter& probe)
+{
+    auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
+    const int space = width(u" ");
+    const int unitLeft = plotWidth + 15;
+    const int32_t n = ts.divisionCount;
+    auto x = [&](int32_t i) { return static_cast<int>(int64_t(plotWidth) * i / n); };
+    auto left = [&](int32_t i) { return x(i) - width(FullViewLabel(ts, i)) / 2; };
+    auto right = [&](int32_t i) { return left(i) + width(FullViewLabel(ts, i)); };
+    // Whether labelling the multiples of k (those clear of the unit label)
+    // keeps a space between every two neighbours.
+    auto keepsSpace = [&](int32_t k) {
+        int last = -1;
+        for (int32_t i = 0; i <= n; i += k) {
+            if (right(i) > unitLeft)
+                break;
+            if (last >= 0 && left(i) < right(last) + space)
+                return false;
+            last = i;
+        }
+        return true;
+    };
+
+    EXPECT_FALSE(placed.empty());
+    if (placed.empty())
+        return 0;
+    EXPECT_EQ(placed.front().line, 0) << "the first label is always drawn";
+    const int32_t k = placed.size() > 1 ? static_cast<int32_t>(placed[1].line - placed[0].line) : n + 1;
+    size_t next = 0;
+    for (int32_t i = 0; i <= n; ++i) {
+        const bool multiple = i % k == 0;
+        const bool clear = right(i) <= unitLeft;
+        const bool drawn = next < placed.size() && placed[next].line == i;
+        EXPECT_EQ(drawn, multiple && clear) << "line " << i << " with k " << k;
+        if (!drawn)
+            continue;
+        const TimeLabelPlacement& p = placed[next++];
+        EXPECT_EQ(p.text, FullViewLabel(ts, i));
+        EXPECT_EQ(p.left, left(i)) << "centred under line " << i;
+        if (next > 1) {
+            const int32_t before = static_cast<int32_t>(placed[next - 2].line);
+            EXPECT_GE(p.left, right(before) + space) << "line " << i << " runs into the label before it";
+        }
+    }
+    EXPECT_EQ(next, placed.size()) << "placements in line order, one per line at most";
+    EXPECT_TRUE(keepsSpace(k));
+    int32_t least = 1;
+    while (least < k && !keepsSpace(least))
+        ++least;
+    if (least < k) {
+        EXPECT_LE(k, 2 * least) << "labels spread further than round ones need";
+        EXPECT_TRUE(IsRoundLabelStep(k * ts.labelStep)) << "k " << k << " passed over " << least;
+        for (int32_t r = least; r < k; ++r)
+            EXPECT_FALSE(IsRoundLabelStep(r * ts.labelStep) && keepsSpace(r)) << "a rounder k " << r << " fits";
+    }
+    return k;
+}
+
+std::string Joined(const std::vector<TimeLabelPlacement>& placed, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < placed.size() && i < count; ++i) {
+        if (i > 0)
+            out.push_back(' ');
+        out.append(placed[i].text.begin(), placed[i].text.end());
+    }
+    return out;
+}
+
 struct LabelCase {
     const char* what;
     int32_t plotWidth;
-    int32_t maxTime;   // seconds; fixes the regime and the division count
-    bool allDrawn;     // labels this far apart stand a space apart: every line keeps its label
+    int32_t maxTime;          // seconds; fixes the regime and the division count
+    const char* firstLabels;  // as a reader sees the axis begin
 };
 
 const LabelCase kLabelCases[] = {
-    {"minutes, 20 divisions of half a minute", 600, 600, true},
-    {"minutes on a wide plot, 60 divisions of 2 minutes", 1800, 7200, true},
-    {"hours table, H 3: 15 divisions", 600, 7201, true},
-    {"hours table, H 12 falls to 2 x P: 10.2 and 10.8 only 2 pixels apart", 600, 43200, false},
-    {"hours table, H 7 on 1800 pixels: steps of 1/6", 1800, 25200, true},
-    {"2 x P with fractional steps, H 10 on 1800 pixels: 0.167 every 30 pixels", 1800, 36000, false},
-    {"2 x P with fractional steps, H 5 on 2400 pixels: 0.063 every 30 pixels", 2400, 18000, false},
-    {"tens of hours, 50 hours on 1800 pixels: 0.833 every 30 pixels", 1800, 180000, false},
-    {"tens of hours, T 3: 15 divisions of 2 hours", 600, 72001, true},
-    {"tens of hours, T 28: steps of 14 hours", 600, 1000000, true},
-    {"ten thousand hours: the last label would reach the unit label", 600, 36000000, false},
+    {"minutes, 20 divisions of half a minute: every line", 600, 600, "0 0.5 1 1.5 2"},
+    {"minutes on a wide plot, 60 divisions of 2 minutes", 1800, 7200, "0 2 4 6 8"},
+    {"hours table, H 3: 15 divisions", 600, 7201, "0 0.2 0.4 0.6 0.8"},
+    {"hours table, H 12 falls to 2 x P: 0.6 hours only 30 pixels apart", 600, 43200, "0 1.2 2.4 3.6 4.8"},
+    {"hours table, H 7 on 1800 pixels: sixths of an hour, each with room", 1800, 25200, "0 0.167 0.333 0.5 0.667"},
+    {"2 x P with fractional steps, H 10 on 1800 pixels: every half hour", 1800, 36000, "0 0.5 1 1.5 2"},
+    {"2 x P with fractional steps, H 6 on 2400 pixels: 0.075 every 30 pixels", 2400, 18000, "0 0.3 0.6 0.9 1.2"},
+    {"tens of hours, 50 hours on 1800 pixels: 0.833 every 30 pixels", 1800, 180000, "0 2.5 5 7.5 10"},
+    {"tens of hours, T 3: 15 divisions of 2 hours", 600, 72001, "0 2 4 6 8"},
+    {"tens of hours, T 28: steps of 14 hours", 600, 1000000, "0 14 28 42 56"},
+    {"ten thousand hours: the last label would reach the unit label", 600, 36000000, "0 1000 2000 3000 4000"},
 };
 
-TEST(TimeLabels, EachStandsASpaceAfterTheLastOneDrawnAndClearOfTheUnitLabel)
+TEST(TimeLabels, EveryKthLineForOneKFromTheGrid)
 {
     Bitmap probePixels(10, 10);
     Painter probe(probePixels);
     probe.SelectFont(LabelFont());
-    auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
-    const int space = width(u" ");
-    ASSERT_GT(space, 0);
     for (const LabelCase& c : kLabelCases) {
         SCOPED_TRACE(c.what);
         const TimeScale ts = ChooseTimeScale(c.plotWidth, c.maxTime, true);
         const std::vector<TimeLabelPlacement> placed = PlaceTimeLabels(c.plotWidth, ts, probe);
-        ASSERT_FALSE(placed.empty());
-        EXPECT_EQ(placed.front().line, 0) << "the first label is always drawn";
-        EXPECT_EQ(placed.front().text, u"0");
-        if (c.allDrawn)
-            EXPECT_EQ(placed.size(), size_t(ts.divisionCount) + 1);
-        else
-            EXPECT_LT(placed.size(), size_t(ts.divisionCount) + 1);
-
-        const int unitLeft = c.plotWidth + 15;
-        size_t next = 0;
-        int lastRight = 0;
-        for (int32_t i = 0; i <= ts.divisionCount; ++i) {
-            const int x = static_cast<int>(int64_t(c.plotWidth) * i / ts.divisionCount);
-            const bool drawn = next < placed.size() && placed[next].line == i;
-            if (!drawn) {
-                // Left out only because it would come within a space of the last
-                // label drawn, or reach the unit label.
-                const double value = i * ts.labelStep;
-                char text[32];
-                std::snprintf(text, sizeof text, "%.3f", value);
-                std::string trimmed = text;
-                while (trimmed.back() == '0')
-                    trimmed.pop_back();
-                if (trimmed.back() == '.')
-                    trimmed.pop_back();
-                const std::u16string label(trimmed.begin(), trimmed.end());
-                const int left = x - width(label) / 2;
-                EXPECT_TRUE(left < lastRight + space || left + width(label) > unitLeft) << "line " << i << " " << trimmed;
-                continue;
-            }
-            const TimeLabelPlacement& p = placed[next++];
-            // Centred under its line, as before, and clear of its neighbours.
-            EXPECT_EQ(p.left, x - width(p.text) / 2) << "line " << i;
-            if (i > 0) {
-                EXPECT_GE(p.left, lastRight + space) << "line " << i << " runs into the label before it";
-                EXPECT_LE(p.left + width(p.text), unitLeft) << "line " << i << " runs into the unit label";
-            }
-            lastRight = p.left + width(p.text);
-        }
-        EXPECT_EQ(next, placed.size()) << "placements in line order, one per line at most";
+        EXPECT_EQ(Joined(placed, 5), c.firstLabels);
+        ExpectEvenlyLabelled(c.plotWidth, ts, placed, probe);
     }
+    // The last of ten thousand hours ("10000") would reach "Часы".
+    const TimeScale longest = ChooseTimeScale(600, 36000000, true);
+    EXPECT_EQ(PlaceTimeLabels(600, longest, probe).back().text, u"9000");
+}
+
+// Over every regime of every plot width: each axis keeps the rules above.
+TEST(TimeLabels, EvenlySpacedOverASweepOfWidthsAndSpans)
+{
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
+    for (const int32_t plotWidth : {600, 1200, 1800, 2400, 3000, 3600})
+        for (int32_t maxTime = 60; maxTime < 40000000; maxTime = maxTime * 9 / 8 + 7) {
+            SCOPED_TRACE(std::to_string(plotWidth) + " pixels, " + std::to_string(maxTime) + " s");
+            const TimeScale ts = ChooseTimeScale(plotWidth, maxTime, true);
+            ExpectEvenlyLabelled(plotWidth, ts, PlaceTimeLabels(plotWidth, ts, probe), probe);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+}
+
+TEST(TimeLabels, RoundSteps)
+{
+    for (const double round : {1.0, 2.0, 2.5, 3.0, 5.0, 0.5, 0.25, 0.3, 30.0, 1000.0, 3.0 * (1.0 / 6.0), 3 * 0.8333333333})
+        EXPECT_TRUE(IsRoundLabelStep(round)) << round;
+    for (const double odd : {0.0, -1.0, 1.2, 0.333, 1.5, 7.0, 14.0, 0.125, 4.0})
+        EXPECT_FALSE(IsRoundLabelStep(odd)) << odd;
 }
 
 TEST(TimeLabels, FiftyHoursReadAsTheirOwnNumbers)
@@ -495,7 +572,18 @@ struct Scene {
     int32_t lineWidth;
     int32_t resolution;
     void (*fill)(Store&);
+    // What the user did to the view: zoomed, panned, placed markers.
+    void (*explore)(PlotView&) = nullptr;
 };
+
+// The knee of a ten-hour discharge (12.9 to 10.5 V over 36000 s).
+void TenHours(Store& s) { s.Curve(u"lead-acid-10h.raz", 3000, 36000, 12900, 10500); }
+void ThreeCells(Store& s)
+{
+    s.Curve(u"li-ion-discharge.raz", 3600, 3600, 4200, 3000);
+    s.Curve(u"li-ion-2.raz", 2000, 3300, 4150, 3050);
+    s.Curve(u"nimh-cell.raz", 500, 5000, 1400, 1000);
+}
 
 const Scene kScenes[] = {
     {"worked_example", 600, 700, 2, kThousandths, WorkedExample},
@@ -542,6 +630,32 @@ const Scene kScenes[] = {
     {"empty_store", 600, 700, 2, kThousandths, [](Store&) {}},
     {"long_name", 600, 700, 2, kThousandths,
      [](Store& s) { s.Curve(u"очень-длинное-имя-файла-записи-разряда-аккумулятора-№17.raz", 50, 600, 4000, 3500); }},
+    // Zoomed: grids of the window's own, labels in the unit of its span,
+    // curves cut at the plot's edges.
+    {"zoomed_knee_minutes", 1200, 700, 2, kThousandths, TenHours,
+     [](PlotView& v) { v.SetWindow({28800, 34800, 10500, 11300}); }},
+    {"zoomed_to_seconds_and_millivolts", 1200, 700, 2, kThousandths, TenHours,
+     [](PlotView& v) { v.SetWindow({30000, 30240, 11365, 11395}); }},
+    {"zoomed_hours_of_fifty", 1800, 962, 3, kThousandths,
+     [](Store& s) { s.Curve(u"fifty-hours.raz", 6000, 180000, 12900, 10500); },
+     [](PlotView& v) { v.SetWindow({36000, 90000, 11000, 12600}); }},
+    {"zoomed_hundredths", 600, 700, 2, kHundredths,
+     [](Store& s) { s.Curve(u"pack-48v.zar", 400, 7000, 5400, 4400, kHundredths); },
+     [](PlotView& v) { v.SetWindow({1000, 2200, 4800, 5300}); }},
+    // Markers: both on show with the box comparing the graphs, one graph
+    // ended at B; then zoomed so that B lies right of the window.
+    {"markers_compare_three", 1200, 900, 2, kThousandths, ThreeCells,
+     [](PlotView& v) {
+         v.SetMarker(Marker::A, 600);
+         v.SetMarker(Marker::B, 3450);
+     }},
+    {"markers_one_off_the_window", 1200, 900, 1, kThousandths, ThreeCells,
+     [](PlotView& v) {
+         v.SetWindow({300, 2100, 3000, 4250});
+         v.SetMarker(Marker::A, 900);
+         v.SetMarker(Marker::B, 3000);
+     }},
+    {"marker_a_alone", 600, 700, 2, kThousandths, WorkedExample, [](PlotView& v) { v.SetMarker(Marker::A, 5400); }},
 };
 
 uint64_t Hash(const Bitmap& canvas, int width, int height)
@@ -579,7 +693,23 @@ TEST(RenderGolden, Scenes)
     for (const Scene& scene : kScenes) {
         Store s;
         scene.fill(s);
-        const Rendered r = Render(s, scene.plotWidth, scene.maxPlotHeight, scene.lineWidth, scene.resolution);
+        Rendered r = Render(s, scene.plotWidth, scene.maxPlotHeight, scene.lineWidth, scene.resolution);
+        if (scene.explore) {
+            // The same picture through the view, as the window and the export
+            // tool draw it, then what the user did to it.
+            PlotView view(res::kPlotTexts);
+            view.SetGeometry(r.geometry);
+            view.SetGraphs(s.Shown(), DisplayResolution(s.Shown(), scene.resolution));
+            view.SetLineWidth(scene.lineWidth);
+            Bitmap full(r.geometry.canvasWidth, r.geometry.MaxCanvasHeight());
+            view.Render(full);
+            EXPECT_EQ(Hash(full, r.geometry.canvasWidth, r.out.value.canvasHeight),
+                      Hash(*r.canvas, r.geometry.canvasWidth, r.out.value.canvasHeight))
+                << scene.name << ": the view's full picture is the pass's";
+            scene.explore(view);
+            view.Render(*r.canvas);
+            r.out = view.Mapping();
+        }
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx",
                       static_cast<unsigned long long>(Hash(*r.canvas, r.geometry.canvasWidth, r.out.value.canvasHeight)));

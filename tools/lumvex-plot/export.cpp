@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "plot/render.h"
 #include "plot/scales.h"
 #include "plot/style.h"
+#include "plot/view.h"
 #include "res/messages.h"
 #include "tools/lumvex-plot/summary.h"
 #include "tools/lumvex-plot/text_out.h"
@@ -156,6 +158,43 @@ void LoadInOrder(const std::vector<std::filesystem::path>& files, GraphStore& st
     }
 }
 
+// The plot the window would show with the same graphs after zooming and
+// placing markers as `options` say. The window's limits hold: a range wider
+// than the recordings or narrower than the closest zoom is brought inside
+// them, and standard error says what is shown instead.
+PlotView ViewOf(std::span<const GraphRecord> graphs, int32_t unit, const PlotGeometry& geometry,
+                const ExportOptions& options, std::FILE* errors)
+{
+    PlotView view(res::kPlotTexts);
+    view.SetGeometry(geometry);
+    view.SetGraphs(graphs, unit);
+    view.SetLineWidth(options.lineWidth);
+    const ViewOptions& asked = options.view;
+    PlotWindow window = view.Window();
+    if (asked.timeFrom && asked.timeTo) {
+        window.t0 = *asked.timeFrom;
+        window.t1 = *asked.timeTo;
+    }
+    // Volts to the unit the plot is shown in.
+    const double perVolt = unit == kThousandths ? 1000.0 : 100.0;
+    if (asked.voltsLow && asked.voltsHigh) {
+        window.v0 = std::llround(*asked.voltsLow * perVolt);
+        window.v1 = std::llround(*asked.voltsHigh * perVolt);
+    }
+    view.SetWindow(window);
+    const PlotWindow& shown = view.Window();
+    if (asked.timeFrom && (shown.t0 != window.t0 || shown.t1 != window.t1))
+        std::fprintf(errors, "lumvex-plot: --time-range shows %lld:%lld, inside the recordings and at least %lld s\n",
+                     static_cast<long long>(shown.t0), static_cast<long long>(shown.t1),
+                     static_cast<long long>(PlotView::kMinSeconds));
+    if (asked.voltsLow && (shown.v0 != window.v0 || shown.v1 != window.v1))
+        std::fprintf(errors, "lumvex-plot: --value-range shows %s:%s, inside the plot's full scale\n",
+                     VoltsAscii(shown.v0, unit).c_str(), VoltsAscii(shown.v1, unit).c_str());
+    view.SetMarker(Marker::A, asked.markerA);
+    view.SetMarker(Marker::B, asked.markerB);
+    return view;
+}
+
 }  // namespace
 
 int RunExport(const ExportOptions& options, const std::vector<std::filesystem::path>& files, std::FILE* errors)
@@ -252,8 +291,9 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
             fontWarmer.join();
         if (!canvas)
             makeCanvas();
-        const PlotMapping plot = RenderPlot(*canvas, graphs, store->Unit(), geometry, options.lineWidth);
-        if (!canvas::WritePng(*canvas, pngTarget.c_str(), geometry.canvasWidth, plot.value.canvasHeight)) {
+        const PlotView view = ViewOf(graphs, store->Unit(), geometry, options, errors);
+        view.Render(*canvas);
+        if (!canvas::WritePng(*canvas, pngTarget.c_str(), geometry.canvasWidth, view.CanvasHeight())) {
             std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.pngPath.c_str());
             return 3;
         }

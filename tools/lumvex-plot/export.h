@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,21 @@
 
 namespace lumvex {
 
+// The part of the recordings the picture shows and its markers, as the
+// window's zoom, pan and A/B keys leave them; unset parts as the window starts.
+struct ViewOptions {
+    std::optional<int64_t> timeFrom, timeTo;      // seconds
+    std::optional<double> voltsLow, voltsHigh;    // volts
+    std::optional<int64_t> markerA, markerB;      // seconds
+};
+
 struct ExportOptions {
     std::string pngPath = "plot.png";  // empty: no picture
     std::string csvPath;               // empty: no CSV; "-": standard output
     ScreenMetrics screen{};            // Linux metrics: no frame, no caption
     int lineWidth = 2;
     SummaryOptions summary{};          // written to standard output
+    ViewOptions view{};
     // The clock a long load's progress on a terminal is paced by.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 };

@@ -1,11 +1,14 @@
 // lumvex-plot: the viewer's plot without a window, for batch work and for
 // machines without a display. Files load exactly as the Add-graph command
 // loads them and the picture is the canvas the window would show.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +37,14 @@ constexpr const char* kHelp =
     "                   is followed, anything but a regular file is refused\n"
     "  --screen WxH     screen the window geometry is derived from (default 1920x1080)\n"
     "  --line-width N   curve width in pixels: 1, 2 or 3 (default 2)\n"
+    "  --time-range FROM:TO   show the seconds FROM to TO of the recordings, as the\n"
+    "                   viewer zoomed in shows them (default: all of them)\n"
+    "  --value-range LOW:HIGH show the volts LOW to HIGH (decimal point or comma)\n"
+    "                   A range outside the recordings' full scale, or closer than the\n"
+    "                   viewer zooms (a minute, five units of the last digit), is\n"
+    "                   brought inside those limits and standard error says so.\n"
+    "  --marker A=SECONDS, --marker B=SECONDS  place the viewer's marker A or B at\n"
+    "                   that time; with both, the box comparing the curves between them\n"
     "  --csv FILE       write the loaded points as CSV to FILE ('-' for standard output);\n"
     "                   without -o only the CSV is written\n"
     "  --summary        print one line per loaded recording on standard output, in\n"
@@ -74,6 +85,30 @@ bool ParseScreen(const char* text, lumvex::ScreenMetrics& m)
     m.screenWidth = w;
     m.screenHeight = h;
     return true;
+}
+
+// "FROM:TO" as two numbers, the first below the second.
+template <class Number, class Parse>
+bool ParseRange(std::string_view text, Parse parse, std::optional<Number>& from, std::optional<Number>& to)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    from = parse(text.substr(0, colon));
+    to = parse(text.substr(colon + 1));
+    return from && to && *from < *to;
+}
+
+std::optional<int64_t> ParseSeconds(std::string_view text)
+{
+    int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
+        return std::nullopt;
+    // A recording's times are 32-bit seconds; more is no time of it.
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return value;
 }
 
 int Usage(const char* message)
@@ -121,6 +156,27 @@ int main(int argc, char** argv)
             if (std::strlen(v) != 1 || v[0] < '1' || v[0] > '3')
                 return Usage("--line-width takes 1, 2 or 3");
             options.lineWidth = v[0] - '0';
+        } else if (arg == "--time-range") {
+            const char* v = value("--time-range");
+            if (!v)
+                return 2;
+            if (!ParseRange<int64_t>(v, ParseSeconds, options.view.timeFrom, options.view.timeTo))
+                return Usage("--time-range takes FROM:TO in whole seconds, FROM below TO, for example 600:3600");
+        } else if (arg == "--value-range") {
+            const char* v = value("--value-range");
+            if (!v)
+                return 2;
+            if (!ParseRange<double>(v, lumvex::ParseVolts, options.view.voltsLow, options.view.voltsHigh))
+                return Usage("--value-range takes LOW:HIGH in volts, LOW below HIGH, for example 3.5:4.2");
+        } else if (arg == "--marker") {
+            const char* v = value("--marker");
+            if (!v)
+                return 2;
+            const std::string_view m = v;
+            const std::optional<int64_t> at = m.size() > 2 && m[1] == '=' ? ParseSeconds(m.substr(2)) : std::nullopt;
+            if (!at || (m[0] != 'A' && m[0] != 'B'))
+                return Usage("--marker takes A=SECONDS or B=SECONDS, for example A=3600");
+            (m[0] == 'A' ? options.view.markerA : options.view.markerB) = at;
         } else if (arg == "--csv") {
             const char* v = value("--csv");
             if (!v)
