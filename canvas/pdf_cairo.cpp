@@ -158,19 +158,30 @@ void DrawText(const Cairo& c, cairo_t* cr, const VectorPicture& picture, const V
 
 }  // namespace
 
-bool PdfAvailable() { return Cairo::Get() != nullptr; }
+bool PdfAvailable(std::string* why)
+{
+    if (Cairo::Get())
+        return true;
+    if (why)
+        *why = std::string("cairo (") + kCairoLibraryName + ") cannot be loaded";
+    return false;
+}
 
 bool EncodePdf(const VectorPicture& picture, std::vector<uint8_t>& out, std::string& why)
 {
     out.clear();
     const Cairo* loaded = Cairo::Get();
     if (!loaded) {
-        why = std::string("cairo (") + kCairoLibraryName + ") cannot be loaded";
+        PdfAvailable(&why);
         return false;
     }
     const Cairo& c = *loaded;
     cairo_surface_t* surface = c.cairo_pdf_surface_create_for_stream(
         &Append, &out, picture.width * kPointsPerPixel, picture.height * kPointsPerPixel);
+    // The same picture gives the same bytes: cairo dates a document unless
+    // told a date, and one it cannot read leaves the date out.
+    c.cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
+    c.cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Lumvex");
     cairo_t* cr = c.cairo_create(surface);
     c.cairo_scale(cr, kPointsPerPixel, kPointsPerPixel);
 

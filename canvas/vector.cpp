@@ -350,15 +350,41 @@ std::string EncodeSvg(const VectorPicture& picture)
 
 #ifdef _WIN32
 // No cairo for Windows: its pictures are PNG and SVG.
-bool PdfAvailable() { return false; }
+constexpr const char* kNoPdf = "PDF pictures are not made on Windows";
+
+bool PdfAvailable(std::string* why)
+{
+    if (why)
+        *why = kNoPdf;
+    return false;
+}
 
 bool EncodePdf(const VectorPicture&, std::vector<uint8_t>& out, std::string& why)
 {
     out.clear();
-    why = "PDF pictures are not made on Windows";
+    why = kNoPdf;
     return false;
 }
 #endif
+
+bool PictureFormatAvailable(PictureFormat format) { return format != PictureFormat::Pdf || PdfAvailable(); }
+
+bool EncodeVectorPicture(PictureFormat format, int width, int height, const std::function<void(Surface&)>& draw,
+                         std::vector<uint8_t>& out, std::string& why)
+{
+    out.clear();
+    if (format == PictureFormat::Png) {
+        why = "a PNG is no vector picture";
+        return false;
+    }
+    VectorPainter dc(width, height);
+    draw(dc);
+    if (format == PictureFormat::Pdf)
+        return EncodePdf(dc.Picture(), out, why);
+    const std::string svg = EncodeSvg(dc.Picture());
+    out.assign(svg.begin(), svg.end());
+    return true;
+}
 
 std::optional<PictureFormat> PictureFormatNamed(std::string_view name)
 {

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,7 +114,8 @@ private:
 std::string EncodeSvg(const VectorPicture& picture);
 
 // Whether PDFs can be written here: cairo is there to be opened (Linux).
-bool PdfAvailable();
+// When not, `why` (if given) says why, in English.
+bool PdfAvailable(std::string* why = nullptr);
 // The picture as a PDF of one page, its text in its own faces embedded as
 // subsets. False (and `why` in English) when cairo cannot be had or fails.
 bool EncodePdf(const VectorPicture& picture, std::vector<uint8_t>& out, std::string& why);
@@ -123,5 +125,19 @@ bool EncodePdf(const VectorPicture& picture, std::vector<uint8_t>& out, std::str
 enum class PictureFormat : uint8_t { Png, Svg, Pdf };
 std::optional<PictureFormat> PictureFormatOf(const std::filesystem::path& name);
 std::optional<PictureFormat> PictureFormatNamed(std::string_view name);  // "png", "svg", "pdf"
+// Whether this build and system write the format.
+bool PictureFormatAvailable(PictureFormat format);
+
+// What `draw` draws on a page of width x height pixels as an SVG or a PDF:
+// the one way both programs make them, so the same view gives the same
+// bytes. False with `why` (English) when it cannot be made.
+bool EncodeVectorPicture(PictureFormat format, int width, int height, const std::function<void(Surface&)>& draw,
+                         std::vector<uint8_t>& out, std::string& why);
+
+// Writes `bytes` in place of `target` (a name ReplaceTarget gave,
+// base/replace_target.h) as the PNG is written: into a new file beside it,
+// then renamed over it, so no reader sees half a picture and a failure
+// leaves what was there.
+bool WriteFileBytes(const std::filesystem::path& target, const std::vector<uint8_t>& bytes);
 
 }  // namespace lumvex::canvas

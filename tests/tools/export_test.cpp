@@ -107,7 +107,7 @@ protected:
     ExportOptions Options(const std::string& png, const std::string& csv = "")
     {
         ExportOptions o;
-        o.pngPath = png.empty() ? "" : (dir / png).string();
+        o.picturePath = png.empty() ? "" : (dir / png).string();
         o.csvPath = csv.empty() ? "" : (dir / csv).string();
         return o;
     }
@@ -346,7 +346,7 @@ TEST(ExportChild, RunsWithoutThreads)
     const std::string folderAndOut = given;
     const fs::path folder = folderAndOut.substr(0, folderAndOut.find(':'));
     ExportOptions o;
-    o.pngPath = folderAndOut.substr(folderAndOut.find(':') + 1);
+    o.picturePath = folderAndOut.substr(folderAndOut.find(':') + 1);
     o.screen.screenWidth = 800;
     o.screen.screenHeight = 600;
     // Room for the slots, an 800 x 600 canvas and the PNG's lines, not for a thread's stack.
@@ -561,7 +561,7 @@ TEST_F(Export, UnwritableOutputFails)
 {
     std::string errors;
     ExportOptions o = Options("");
-    o.pngPath = (dir / "no-such-folder" / "plot.png").string();
+    o.picturePath = (dir / "no-such-folder" / "plot.png").string();
     EXPECT_EQ(Run(o, {keyed}, errors), 3);
     EXPECT_NE(errors.find("cannot write"), std::string::npos) << errors;
 }

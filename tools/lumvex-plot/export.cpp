@@ -201,8 +201,16 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
 {
     // What the outputs need is checked before anything is loaded.
     const PlotGeometry geometry = ComputeGeometry(options.screen);
-    std::filesystem::path pngTarget;
-    if (!options.pngPath.empty()) {
+    std::filesystem::path pictureTarget;
+    const canvas::PictureFormat format =
+        options.format.value_or(canvas::PictureFormatOf(options.picturePath).value_or(canvas::PictureFormat::Png));
+    const bool raster = format == canvas::PictureFormat::Png;
+    if (!options.picturePath.empty()) {
+        std::string why;
+        if (format == canvas::PictureFormat::Pdf && !canvas::PdfAvailable(&why)) {
+            std::fprintf(errors, "lumvex-plot: cannot write a PDF picture here: %s\n", why.c_str());
+            return 3;
+        }
         // The smallest plot is one value division high.
         const int32_t division = ValueScale{}.divisionHeight;
         if (geometry.maxPlotHeight < division) {
@@ -213,9 +221,8 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
                          options.screen.screenHeight - geometry.maxPlotHeight + division);
             return 2;
         }
-        std::string why;
-        if (!ReplaceTarget(options.pngPath, pngTarget, why)) {
-            std::fprintf(errors, "lumvex-plot: will not write the picture to %s: %s\n", options.pngPath.c_str(),
+        if (!ReplaceTarget(options.picturePath, pictureTarget, why)) {
+            std::fprintf(errors, "lumvex-plot: will not write the picture to %s: %s\n", options.picturePath.c_str(),
                          why.c_str());
             return 3;
         }
@@ -226,10 +233,12 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     // the loads; RenderPlot then finds the font in the process-wide cache.
     std::thread fontWarmer;
     std::unique_ptr<canvas::Bitmap> canvas;
-    auto makeCanvas = [&canvas, &geometry] {
-        canvas = std::make_unique<canvas::Bitmap>(geometry.canvasWidth, geometry.MaxCanvasHeight());
+    auto makeCanvas = [&canvas, &geometry, raster] {
+        // A vector picture keeps its lines and texts, not pixels.
+        if (raster)
+            canvas = std::make_unique<canvas::Bitmap>(geometry.canvasWidth, geometry.MaxCanvasHeight());
     };
-    if (!options.pngPath.empty()) {
+    if (!options.picturePath.empty()) {
         try {
             fontWarmer = std::thread([&files, &makeCanvas] {
                 WarmFont(files);
@@ -286,15 +295,29 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
         }
     }
 
-    if (!options.pngPath.empty()) {
+    if (!options.picturePath.empty()) {
         if (fontWarmer.joinable())
             fontWarmer.join();
         if (!canvas)
             makeCanvas();
         const PlotView view = ViewOf(graphs, store->Unit(), geometry, options, errors);
-        view.Render(*canvas);
-        if (!canvas::WritePng(*canvas, pngTarget.c_str(), geometry.canvasWidth, view.CanvasHeight())) {
-            std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.pngPath.c_str());
+        bool written = false;
+        if (raster) {
+            view.Render(*canvas);
+            written = canvas::WritePng(*canvas, pictureTarget.c_str(), geometry.canvasWidth, view.CanvasHeight());
+        } else {
+            // The same pass onto a page of the canvas's shown size.
+            std::vector<uint8_t> bytes;
+            std::string why;
+            if (!canvas::EncodeVectorPicture(format, geometry.canvasWidth, view.CanvasHeight(),
+                                             [&view](canvas::Surface& dc) { view.Render(dc); }, bytes, why)) {
+                std::fprintf(errors, "lumvex-plot: cannot make the picture: %s\n", why.c_str());
+                return 3;
+            }
+            written = canvas::WriteFileBytes(pictureTarget, bytes);
+        }
+        if (!written) {
+            std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.picturePath.c_str());
             return 3;
         }
     }
