@@ -102,6 +102,32 @@ cairo_font_face_t* MakeFace(const Cairo& c, const FaceSpec& spec)
     return face;
 }
 
+// The points of a polyline less the segments that go back over the two just
+// drawn: A B A B becomes A B wherever a point comes before it and another
+// after it. A recording's last-digit jitter draws the same step to and fro,
+// which is most of a long curve's points (about 70 % of five full
+// recordings), and every one of them costs cairo a printed, compressed
+// line. The stroke is the same: its segments cover the same set, each
+// vertex that is dropped stays a vertex in between (so its round join is
+// still there), and the ends are untouched, whatever the caps.
+std::vector<VectorPoint> WithoutRetracing(const std::vector<VectorPoint>& points)
+{
+    std::vector<VectorPoint> out;
+    out.reserve(points.size());
+    for (const VectorPoint& p : points) {
+        // A point follows: the last A B A B may lose its second A B, so long
+        // as something came before it.
+        while (out.size() >= 5) {
+            const size_t n = out.size();
+            if (!(out[n - 1] == out[n - 3] && out[n - 2] == out[n - 4]))
+                break;
+            out.resize(n - 2);
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
 void DrawLine(const Cairo& c, cairo_t* cr, const VectorPicture& picture, const VectorLine& line)
 {
     c.cairo_save(cr);
@@ -118,9 +144,10 @@ void DrawLine(const Cairo& c, cairo_t* cr, const VectorPicture& picture, const V
     c.cairo_set_line_cap(cr, width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     c.cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     SetColour(c, cr, line.pen.color);
-    c.cairo_move_to(cr, double(line.points.front().x), double(line.points.front().y));
-    for (size_t i = 1; i < line.points.size(); ++i)
-        c.cairo_line_to(cr, double(line.points[i].x), double(line.points[i].y));
+    const std::vector<VectorPoint> path = WithoutRetracing(line.points);
+    c.cairo_move_to(cr, double(path.front().x), double(path.front().y));
+    for (size_t i = 1; i < path.size(); ++i)
+        c.cairo_line_to(cr, double(path[i].x), double(path[i].y));
     c.cairo_stroke(cr);
     c.cairo_restore(cr);
 }

@@ -229,8 +229,9 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     }
 
     // Opening the font and rendering its glyphs, and making the canvas (its
-    // fresh memory is cleared page by page, then painted white) run beside
-    // the loads; RenderPlot then finds the font in the process-wide cache.
+    // fresh memory is cleared page by page, then painted white) or opening
+    // cairo for a PDF run beside the loads; the rendering pass then finds
+    // the font in the process-wide cache.
     std::thread fontWarmer;
     std::unique_ptr<canvas::Bitmap> canvas;
     auto makeCanvas = [&canvas, &geometry, raster] {
@@ -240,9 +241,12 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     };
     if (!options.picturePath.empty()) {
         try {
-            fontWarmer = std::thread([&files, &makeCanvas] {
+            fontWarmer = std::thread([&files, &makeCanvas, format] {
                 WarmFont(files);
                 makeCanvas();
+                // cairo and the libraries it needs load meanwhile too.
+                if (format == canvas::PictureFormat::Pdf)
+                    canvas::PdfAvailable();
             });
         } catch (const std::system_error&) {
             // Without another thread both are done before drawing.
