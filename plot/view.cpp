@@ -68,11 +68,23 @@ void PlotView::SetGraphs(std::span<const GraphRecord> graphs, int32_t unit)
 
 void PlotView::Remap(const PlotMapping& full)
 {
-    const PlotWindow kept = map_.window;
-    const bool wasZoomed = map_.Zoomed();
+    // Each axis zoomed in keeps its window while that still lies inside the
+    // recordings; an axis showing all of them shows all of the new ones.
+    const PlotWindow kept = map_.window, before = map_.Full();
     map_ = full;
-    if (wasZoomed && kept.Inside(map_.Full()))
-        map_.window = kept;
+    const PlotWindow now = map_.Full();
+    if (kept.t0 != before.t0 || kept.t1 != before.t1) {
+        if (kept.t0 >= now.t0 && kept.t1 <= now.t1) {
+            map_.window.t0 = kept.t0;
+            map_.window.t1 = kept.t1;
+        }
+    }
+    if (kept.v0 != before.v0 || kept.v1 != before.v1) {
+        if (kept.v0 >= now.v0 && kept.v1 <= now.v1) {
+            map_.window.v0 = kept.v0;
+            map_.window.v1 = kept.v1;
+        }
+    }
     if (cursor_.shown)
         LayOutCursor(cursor_.pointer);
     Verify();
@@ -122,16 +134,34 @@ bool PlotView::SetWindow(const PlotWindow& asked)
     return true;
 }
 
+// Windows hold whole seconds and values, so the time under the pointer moves
+// by up to half a second each notch; a run of notches at one place would add
+// that up. While the pointer stays and nothing else moved the window, the
+// exact time (value) it stood on at the first notch is kept instead.
+double PlotView::AnchorAt(std::optional<Anchor>& anchor, int at, double exact) const
+{
+    if (anchor && anchor->at == at && anchor->window == map_.window)
+        return anchor->value;
+    anchor = Anchor{at, exact, {}};
+    return exact;
+}
+
 bool PlotView::ZoomTime(canvas::Point about, double notches)
 {
     const canvas::Rect plot = map_.Plot();
     const PlotWindow& w = map_.window;
     const int64_t x = std::clamp(about.x, plot.x, plot.x + plot.cx) - plot.x;
     const double span = static_cast<double>(w.Seconds());
-    const double at = static_cast<double>(w.t0) + static_cast<double>(x) * span / plot.cx;
-    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), 1);
+    const double at = AnchorAt(timeAnchor_, static_cast<int>(x),
+                               static_cast<double>(w.t0) + static_cast<double>(x) * span / plot.cx);
+    // At the floor the time under the pointer stays too, not the middle.
+    const double whole = static_cast<double>(map_.Full().Seconds());
+    const double floor = std::min(static_cast<double>(kMinSeconds), whole);
+    const int64_t next = std::llround(std::clamp(span / std::pow(kNotchFactor, notches), floor, whole));
     const int64_t t0 = std::llround(at - static_cast<double>(x) * static_cast<double>(next) / plot.cx);
-    return SetWindow({t0, t0 + next, w.v0, w.v1});
+    const bool changed = SetWindow({t0, t0 + next, w.v0, w.v1});
+    timeAnchor_->window = map_.window;
+    return changed;
 }
 
 bool PlotView::ZoomValue(canvas::Point about, double notches)
@@ -140,10 +170,15 @@ bool PlotView::ZoomValue(canvas::Point about, double notches)
     const PlotWindow& w = map_.window;
     const int64_t y = std::clamp(about.y, plot.y, plot.y + plot.cy) - plot.y;
     const double span = static_cast<double>(w.Values());
-    const double at = static_cast<double>(w.v1) - static_cast<double>(y) * span / plot.cy;
-    const int64_t next = std::max<int64_t>(std::llround(span / std::pow(kNotchFactor, notches)), 1);
+    const double at = AnchorAt(valueAnchor_, static_cast<int>(y),
+                               static_cast<double>(w.v1) - static_cast<double>(y) * span / plot.cy);
+    const double whole = static_cast<double>(map_.Full().Values());
+    const double floor = std::min(static_cast<double>(kMinValues), whole);
+    const int64_t next = std::llround(std::clamp(span / std::pow(kNotchFactor, notches), floor, whole));
     const int64_t v1 = std::llround(at + static_cast<double>(y) * static_cast<double>(next) / plot.cy);
-    return SetWindow({w.t0, w.t1, v1 - next, v1});
+    const bool changed = SetWindow({w.t0, w.t1, v1 - next, v1});
+    valueAnchor_->window = map_.window;
+    return changed;
 }
 
 bool PlotView::ZoomTimeAboutCentre(double notches)

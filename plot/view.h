@@ -48,8 +48,8 @@ public:
 
     explicit PlotView(const PlotTexts& texts);
 
-    // --- what is on show. Each keeps a zoomed window that still lies inside
-    // the new full view, else returns to the full view.
+    // --- what is on show. Each keeps the zoom of an axis while its window
+    // still lies inside the new full view, else that axis shows all of it.
     // The plot's room, from the screen.
     void SetGeometry(const PlotGeometry& geometry);
     // The graphs on show (slot 1 first) and the unit they are shown in, each
@@ -164,6 +164,16 @@ private:
         PlotWindow window;
     };
     std::optional<Pan> pan_;
+    // Where a run of wheel notches zooms about: the pointer's place (x or y
+    // from the plot's edge), the exact time or value there at the first one,
+    // and the window the last one left.
+    struct Anchor {
+        int at;
+        double value;
+        PlotWindow window;
+    };
+    double AnchorAt(std::optional<Anchor>& anchor, int at, double exact) const;
+    std::optional<Anchor> timeAnchor_, valueAnchor_;
     struct ZoomBox {
         canvas::Point from, to;
     };

@@ -127,4 +127,44 @@ void BM_CurveCursorMove(benchmark::State& state)
 }
 BENCHMARK(BM_CurveCursorMove)->Arg(1)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// Exploring five full recordings, each step to the repainted window: a
+// wheel notch (in and out again, alternately), a tenth of the view panned
+// by an arrow key, and marker B moved to another place by its key. Each
+// draws the picture anew from the recordings in memory; none reads a file.
+enum class Step { WheelNotch, PanStep, MarkerMove };
+
+void BM_Explore(benchmark::State& state)
+{
+    const fs::path file = LongRecording(30000, "-e.raz");
+    Viewer v;
+    for (int i = 0; i < 5; ++i)
+        v.Add(file);
+    fs::remove(file);  // zooming never reads it again
+    auto& w = v.session->window();
+    const auto step = static_cast<Step>(state.range(0));
+    w.Wheel(900, 300, 2);  // a zoomed view, with room to pan both ways
+    w.MoveTo(500, 300);
+    w.Key(lumvex::platform::Key::A);
+    bool there = false;
+    for (auto _ : state) {
+        there = !there;
+        switch (step) {
+        case Step::WheelNotch: w.Wheel(900, 300, there ? 1 : -1); break;
+        case Step::PanStep: w.Key(there ? lumvex::platform::Key::Right : lumvex::platform::Key::Left); break;
+        case Step::MarkerMove:
+            w.MoveTo(there ? 1200 : 1300, 300);
+            w.Key(lumvex::platform::Key::B);
+            break;
+        }
+    }
+    if (v.dlg->View().Graphs().size() != 5 || !v.dlg->View().Zoomed())
+        state.SkipWithError("not a zoomed view of five graphs");
+}
+BENCHMARK(BM_Explore)
+    ->ArgName("step")
+    ->Arg(static_cast<int>(Step::WheelNotch))
+    ->Arg(static_cast<int>(Step::PanStep))
+    ->Arg(static_cast<int>(Step::MarkerMove))
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

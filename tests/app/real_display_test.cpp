@@ -575,6 +575,72 @@ TEST(RealDesktop, CommandLineCurveCursorCopyAndSave)
         {Samples() / "li-ion-discharge.raz"});
 }
 
+// Exploring from the X server as a user does: the wheel zooms, a middle drag
+// pans, and with the Russian layout active the keys of A and B place the
+// markers and Ctrl with the key of C copies the picture; Home shows it all.
+// The window keeps its size and place throughout.
+TEST(RealDesktop, WheelZoomDragPanAndMarkersWithARussianLayout)
+{
+    RunViewer(
+        [&](CLumvexDlg& dlg, QWidget* top) {
+            ASSERT_TRUE(WaitFor([&] { return GraphCount(dlg) == 2 && Settled(dlg, top); }))
+                << GraphCount(dlg) << " graphs";
+            std::string why;
+            ASSERT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+            const Rect frame = FrameOnScreen(top->winId());
+            const std::string id = std::to_string(top->winId());
+            XDo("windowactivate --sync " + id);
+            const QPoint corner = ClientCorner(top);
+            const auto at = [&](int x, int y) {
+                return std::to_string(corner.x() + x) + " " + std::to_string(corner.y() + y);
+            };
+            const PlotWindow full = dlg.View().Window();
+            const int64_t under = dlg.View().Mapping().SecondsAt(500);
+
+            // Three notches away from the user over x = 500: closer in about it.
+            XDo("mousemove --sync " + at(500, 300) + " click --repeat 3 --delay 50 4");
+            EXPECT_TRUE(WaitFor([&] { return dlg.View().Window().Seconds() < full.Seconds() / 1.9; }))
+                << dlg.View().Window().Seconds();
+            EXPECT_LE(std::llabs(dlg.View().Mapping().SecondsAt(500) - under), 1 + full.Seconds() / 600)
+                << "the time under the pointer stayed";
+            EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+            Screenshot("openbox-zoomed");
+
+            // The middle button dragged 200 pixels left: later times come in.
+            const PlotWindow zoomed = dlg.View().Window();
+            XDo("mousedown 2 mousemove --sync " + at(400, 300) + " mousemove --sync " + at(300, 300) + " mouseup 2");
+            EXPECT_TRUE(WaitFor([&] { return dlg.View().Window().t0 > zoomed.t0; })) << "the drag did not pan";
+            EXPECT_EQ(dlg.View().Window().Seconds(), zoomed.Seconds());
+
+            // The Russian layout: the keys by their place.
+            ASSERT_EQ(std::system("setxkbmap -layout ru"), 0);
+            XDo("mousemove --sync " + at(300, 300) + " key Cyrillic_ef");
+            EXPECT_TRUE(WaitFor([&] { return dlg.View().MarkerTime(Marker::A).has_value(); })) << "no marker A";
+            XDo("mousemove --sync " + at(1200, 300) + " key Cyrillic_i");
+            EXPECT_TRUE(WaitFor([&] { return dlg.View().MarkerTime(Marker::B).has_value(); })) << "no marker B";
+            EXPECT_EQ(dlg.View().MarkerTime(Marker::A), dlg.View().Mapping().SecondsAt(300));
+            EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+            Screenshot("openbox-markers-russian-layout");
+            XDo("key --window " + id + " ctrl+Cyrillic_es");
+            std::vector<uint8_t> png;
+            ASSERT_TRUE(canvas::EncodePng(Picture(dlg), png, CanvasWidth(dlg), CanvasHeight(dlg)));
+            const QImage expected = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
+            QImage copied;
+            EXPECT_TRUE(WaitFor([&] {
+                copied = QImage::fromData(ReadClipboard("image/png"), "PNG");
+                return !copied.isNull() && copied.convertToFormat(QImage::Format_RGB32) ==
+                                               expected.convertToFormat(QImage::Format_RGB32);
+            })) << "Ctrl and the key of C did not copy the view on show";
+            ASSERT_EQ(std::system("setxkbmap -layout us"), 0);
+
+            XDo("key --window " + id + " Home");
+            EXPECT_TRUE(WaitFor([&] { return !dlg.View().Zoomed(); })) << "Home did not show everything";
+            EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+            EXPECT_EQ(FrameOnScreen(top->winId()), frame) << "the window moved or changed size";
+        },
+        {Samples() / "li-ion-discharge.raz", Samples() / "nimh-cell.raz"});
+}
+
 // Run with QT_SCALE_FACTOR set: the window laid out as at 100 % in logical
 // pixels, the canvas shown enlarged without smoothing, everything on screen.
 TEST(ScaledDesktop, TheWindowIsLaidOutAsAt100PercentAndTheCanvasEnlarged)
