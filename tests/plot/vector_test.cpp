@@ -239,6 +239,14 @@ std::string Quoted(const fs::path& p)
     return quoted;
 }
 
+// The parser's command, files to follow.
+std::string SvgDump()
+{
+    std::string command = "python3 ";
+    command += Quoted(fs::path(LUMVEX_SOURCE_DIR) / "tests/plot/svg_dump.py");
+    return command;
+}
+
 void WriteBytes(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
@@ -405,11 +413,12 @@ TEST(VectorPicture, SvgReadBackDrawsWhatTheRasterPassDrew)
         drawings.push_back(Draw(scene));
         const fs::path svg = WorkDir() / (std::string(scene.name) + ".svg");
         WriteBytes(svg, canvas::EncodeSvg(drawings.back().picture));
-        files += " " + Quoted(svg);
+        files += ' ';
+        files += Quoted(svg);
     }
     // One parser run for every scene.
     std::string dumped;
-    ASSERT_TRUE(RunCommand("python3 " + Quoted(fs::path(LUMVEX_SOURCE_DIR) / "tests/plot/svg_dump.py") + files, dumped))
+    ASSERT_TRUE(RunCommand(SvgDump() + files, dumped))
         << dumped;
     std::istringstream in(dumped);
     std::string line;
@@ -851,9 +860,7 @@ TEST(VectorPainter, SvgTextReadsBackAsDrawn)
         const fs::path svg = WorkDir() / "text.svg";
         WriteBytes(svg, canvas::EncodeSvg(dc.Picture()));
         std::string dumped;
-        ASSERT_TRUE(RunCommand("python3 " + Quoted(fs::path(LUMVEX_SOURCE_DIR) / "tests/plot/svg_dump.py") + " " +
-                            Quoted(svg),
-                        dumped))
+        ASSERT_TRUE(RunCommand(SvgDump() + ' ' + Quoted(svg), dumped))
             << dumped;
         std::istringstream in(dumped);
         std::string problems;
