@@ -199,14 +199,12 @@ Drawing Draw(const Scene& scene)
     return d;
 }
 
+// Where a test writes its files; each test's Cleanup removes it.
 fs::path WorkDir()
 {
-    static const fs::path dir = [] {
-        const char* keep = std::getenv("LUMVEX_VECTOR_DUMP");
-        fs::path d = keep ? fs::path(keep) : fs::temp_directory_path() / ("lumvex-vector-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
+    const char* keep = std::getenv("LUMVEX_VECTOR_DUMP");
+    const fs::path dir = keep ? fs::path(keep) : fs::temp_directory_path() / ("lumvex-vector-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
     return dir;
 }
 
