@@ -26,6 +26,8 @@
 #include "plot/format.h"
 #include "plot/render.h"
 #include "plot/style.h"
+#include "plot/view.h"
+#include "res/messages.h"
 #include "plot_face_file.h"
 #include "tests/common/no_threads.h"
 #include "tests/common/recordings.h"
@@ -304,6 +306,72 @@ TEST_F(Export, FormatOnTheCommandLine)
             const std::string head = c.head;
             EXPECT_EQ(ReadAll(dir / c.written).substr(0, head.size()), head);
         }
+    }
+}
+
+// The window's view from the command line: ranges and markers drawn as the
+// plot view draws them after the same gestures, a range outside the window's
+// limits brought inside them with a word on the error stream.
+TEST_F(Export, DrawsTheViewOfItsRangesAndMarkers)
+{
+    // Five hours of a cell, every ten seconds.
+    std::u16string text;
+    for (int i = 0; i <= 1800; ++i)
+        text += testing::Ascii16("U_" + std::to_string(10 * i) + "=4," + std::to_string(1100 - i / 20).substr(1) +
+                                 "\r\n");  // 4.100 V falling a millivolt every 200 s
+    const fs::path cell = WriteRecording(dir / "five-hours.raz", text);
+    struct Case {
+        const char* what;
+        ViewOptions view;
+        PlotWindow shown;  // t1 0: the full view's
+        const char* said;  // on the error stream, "" for nothing
+    };
+    const Case cases[] = {
+        {"a time range inside", {600, 4200, {}, {}, {}, {}}, {600, 4200, 0, 0}, ""},
+        {"both ranges and both markers", {3000, 9000, 4.02, 4.08, 3600, 7200}, {3000, 9000, 4020, 4080}, ""},
+        {"markers on the full view", {{}, {}, {}, {}, 1000, {}}, {0, 0, 0, 0}, ""},
+        {"a range past the end, brought inside", {17000, 19000, {}, {}, {}, {}}, {16000, 18000, 0, 0},
+         "lumvex-plot: --time-range shows 16000:18000"},
+        {"a range closer than a minute", {100, 110, {}, {}, {}, {}}, {75, 135, 0, 0},
+         "lumvex-plot: --time-range shows 75:135"},
+        {"volts past the scale: all of it", {{}, {}, 3.0, 5.0, {}, {}}, {0, 0, 4010, 4110}, "--value-range shows 4.010:4.110"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportOptions o = Options("view.png");
+        o.view = c.view;
+        std::string errors;
+        ASSERT_EQ(Run(o, {cell}, errors), 0) << errors;
+        if (*c.said)
+            EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+        else
+            EXPECT_EQ(errors, "");
+
+        // The same view made by hand.
+        GraphStore store;
+        store.AddFile(cell);
+        PlotView view(res::kPlotTexts);
+        const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
+        view.SetGeometry(geometry);
+        view.SetGraphs(store.Shown(), store.Unit());
+        PlotWindow w = view.Window();
+        if (c.shown.t1 != 0) {
+            w.t0 = c.shown.t0;
+            w.t1 = c.shown.t1;
+        }
+        if (c.shown.v1 != 0) {
+            w.v0 = c.shown.v0;
+            w.v1 = c.shown.v1;
+        }
+        view.SetWindow(w);
+        EXPECT_EQ(view.Window(), w) << "the expected window is one the view allows";
+        view.SetMarker(Marker::A, c.view.markerA);
+        view.SetMarker(Marker::B, c.view.markerB);
+        canvas::Bitmap canvas(geometry.canvasWidth, geometry.MaxCanvasHeight());
+        view.Render(canvas);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(canvas::EncodePng(canvas, bytes, geometry.canvasWidth, view.CanvasHeight()));
+        EXPECT_TRUE(ReadAll(dir / "view.png") == std::string(bytes.begin(), bytes.end()));
     }
 }
 

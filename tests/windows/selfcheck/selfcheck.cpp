@@ -10,6 +10,7 @@
 // plot is on screen and waits (at most 30 s) for FLAG.done, so that a
 // screenshot can be taken of it. Run under Wine by tests/windows/smoke.sh.
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <shlobj.h>  // DROPFILES
 
 #include "app/lumvex_app.h"
+#include "app/lumvex_dlg.h"
 #include "canvas/bitmap.h"
 #include "graphs/recording_reader.h"
 #include "plot/geometry.h"
@@ -155,6 +157,7 @@ struct SmokeRun::State {
     void CheckSlowLoadCancelled(Host& main);
     void CheckCommandLineAndDrop(Host& main);
     void CheckCurveCursor(Host& main);
+    void CheckExplore(Host& main);
     void CheckCopyAndSave(Host& main);
     void PressChord(Host& main, wchar_t letter);
 
@@ -645,6 +648,90 @@ void SmokeRun::State::CheckCurveCursor(Host& main)
     Check(Snapshot(main.ClientBitmap()) == plotPixels, "the mouse taken away removes the curve cursor");
 }
 
+// The wheel, the drags and the keys as Windows sends them: the view zooms,
+// pans and takes its markers, and the screen shows each picture. The letters
+// go by their place: the key at A's place on a French keyboard sends VK_Q.
+void SmokeRun::State::CheckExplore(Host& main)
+{
+    auto* dlg = dynamic_cast<CLumvexDlg*>(App::Current() ? App::Current()->m_pMainWnd : nullptr);
+    if (dlg == nullptr || dlg->View().Graphs().empty()) {
+        Check(false, "graphs on show to explore");
+        return;
+    }
+    HWND w = main.Window();
+    const PlotView& view = dlg->View();
+    const PlotWindow full = view.Window();
+    const auto plotPixels = Snapshot(main.ClientBitmap());
+    const auto screen = [w](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(w, &p);
+        return p;
+    };
+    const auto key = [&](WPARAM vk, UINT scan, bool extended = false) {
+        PostMessageW(w, WM_KEYDOWN, vk, static_cast<LPARAM>(1 | (scan << 16) | (extended ? 1u << 24 : 0u)));
+        Settle(main);
+    };
+    const auto window = [&] {
+        const PlotWindow& v = view.Window();
+        return std::to_string(v.t0) + ".." + std::to_string(v.t1) + " s, " + std::to_string(v.v0) + ".." +
+               std::to_string(v.v1);
+    };
+
+    POINT p = screen(500, 300);
+    SendMessageW(w, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(p.x, p.y));
+    Settle(main);
+    Check(view.Window().Seconds() == std::llround(full.Seconds() / PlotView::kNotchFactor) &&
+              view.Window().Values() == full.Values(),
+          "a wheel notch zooms the time axis", window());
+    CheckScreenMatches(main, "(zoomed by the wheel)");
+    SendMessageW(w, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, 2 * WHEEL_DELTA), MAKELPARAM(p.x, p.y));
+    Settle(main);
+    Check(view.Window().Values() < full.Values(), "Ctrl and the wheel zoom the voltage axis", window());
+
+    const PlotWindow zoomed = view.Window();
+    SendMessageW(w, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(600, 300));
+    SendMessageW(w, WM_MOUSEMOVE, MK_MBUTTON, MAKELPARAM(500, 300));
+    SendMessageW(w, WM_MBUTTONUP, 0, MAKELPARAM(500, 300));
+    Settle(main);
+    Check(view.Window().t0 > zoomed.t0 && view.Window().Seconds() == zoomed.Seconds() && GetCapture() == nullptr,
+          "a middle-button drag pans and gives the mouse back", window());
+    const PlotWindow panned = view.Window();
+    key(VK_LEFT, 0x4B, true);
+    Check(view.Window().t0 == std::max<int64_t>(0, panned.t0 - panned.Seconds() / 10),
+          "the left arrow pans a tenth of the view", window());
+
+    p = screen(300, 300);
+    SetCursorPos(p.x, p.y);
+    key('Q', 0x1E);
+    const std::optional<int64_t> a = view.MarkerTime(Marker::A);
+    Check(a && *a == view.Mapping().SecondsAt(300), "the key at A's place puts marker A under the pointer",
+          a ? std::to_string(*a) : "none");
+    const int bx = view.Mapping().Plot().x + view.Mapping().Plot().cx * 3 / 4;
+    p = screen(bx, 300);
+    SetCursorPos(p.x, p.y);
+    key('B', 0x30);
+    const std::optional<int64_t> b = view.MarkerTime(Marker::B);
+    Check(b && *b == view.Mapping().SecondsAt(bx), "the key at B's place puts marker B under the pointer",
+          b ? std::to_string(*b) : "none");
+    CheckScreenMatches(main, "(markers)");
+
+    const PlotWindow beforeBox = view.Window();
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(200, 100));
+    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, MAKELPARAM(500, 250));
+    SendMessageW(w, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(500, 250));
+    Settle(main);
+    Check(view.Window().Seconds() < beforeBox.Seconds() && view.Window().Values() < beforeBox.Values() &&
+              !view.ReadoutShown() && GetCapture() == nullptr,
+          "a Ctrl drag zooms to its rectangle", window());
+    CheckScreenMatches(main, "(zoomed to a rectangle)");
+
+    key(VK_HOME, 0x47, true);
+    key(VK_DELETE, 0x53, true);
+    Check(!view.Zoomed() && !view.MarkerTime(Marker::A) && !view.MarkerTime(Marker::B) &&
+              Snapshot(main.ClientBitmap()) == plotPixels,
+          "Home shows everything and Delete takes the markers away: the plot as it was");
+}
+
 // Ctrl with a letter, as the keyboard sends it to the focused window.
 void SmokeRun::State::PressChord(Host& main, wchar_t letter)
 {
@@ -841,6 +928,8 @@ void SmokeRun::State::Run(Host& main)
 
     Step("the curve cursor");
     CheckCurveCursor(main);
+    Step("zoom, pan and markers");
+    CheckExplore(main);
     Step("Ctrl+C and Ctrl+S");
     CheckCopyAndSave(main);
     WaitForScreenshot(L"plot");
