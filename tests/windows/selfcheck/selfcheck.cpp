@@ -267,8 +267,11 @@ void SmokeRun::State::AnswerFileDialog(HWND dialog)
     // Choose the type as a user picks it from the list, then type the full
     // path into the name box and press Open (or Save).
     if (HWND types = GetDlgItem(dialog, cmb1); types && SendMessageW(types, CB_GETCURSEL, 0, 0) != fileType) {
+        // A pick from the list tells of the change and of the pick ended:
+        // the dialog takes the new type on the second.
         SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(fileType), 0);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
     }
     SetDlgItemTextW(dialog, cmb13, fileAnswer->c_str());
     SetDlgItemTextW(dialog, edt1, fileAnswer->c_str());
@@ -812,9 +815,19 @@ void SmokeRun::State::CheckCopyAndSave(Host& main)
                                     [&view](canvas::Surface& dc) { view.Render(dc); }, expectedSvg, why);
     }
     const std::string head(svg.begin(), svg.begin() + std::min<size_t>(svg.size(), 5));
+    // What landed where, when it is not the SVG.
+    std::string landed;
+    WIN32_FIND_DATAW found{};
+    if (HANDLE search = FindFirstFileW((typed + L"*").c_str(), &found); search != INVALID_HANDLE_VALUE) {
+        do
+            landed += " '" + Utf8(found.cFileName) + "'";
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
     Check(fileDialogs == dialogsBefore + 2 && head == "<?xml" && svg == expectedSvg,
           "Ctrl+S with the SVG type writes the view as SVG, .svg added",
-          std::to_string(svg.size()) + " bytes written, " + std::to_string(expectedSvg.size()) + " expected");
+          std::to_string(svg.size()) + " bytes written, " + std::to_string(expectedSvg.size()) + " expected, " +
+              std::to_string(fileDialogs - dialogsBefore) + " dialogs, files:" + landed + (why.empty() ? "" : ", " + why));
     DeleteFileW(savedSvg.c_str());
 
     Step("emptying the clipboard");
