@@ -44,7 +44,11 @@ inline PlotGeometry ComputeGeometry(const ScreenMetrics& m)
 {
     PlotGeometry g{};
     g.maxPlotHeight = m.screenHeight - 2 * m.frameHeight - kCanvasMarginHeight - m.menuHeight;
-    g.plotWidth = 600 * ((m.screenWidth - kCanvasMarginWidth) / 600);
+    // The side borders count as the frame's top and bottom do: the whole
+    // window fits the screen's width. Windows' 3-pixel dialog frames leave
+    // the common widths as they were (1920 still gives 1800); a window
+    // manager's thicker borders (5 pixels) give a narrower plot.
+    g.plotWidth = 600 * ((m.screenWidth - 2 * m.frameWidth - kCanvasMarginWidth) / 600);
     if (g.plotWidth < 600)
         g.plotWidth = 600;  // a narrow screen still gets a usable plot
     g.canvasWidth = g.plotWidth + kCanvasMarginWidth;

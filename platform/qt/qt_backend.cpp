@@ -70,6 +70,7 @@
 
 #include "canvas/font_lookup.h"
 #include "platform/backend.h"
+#include "platform/qt/x11_window.h"
 
 namespace lumvex::platform::qt {
 
@@ -101,6 +102,13 @@ void AwaitFontConfiguration()
 {
     if (g_fontConfigReader.joinable())
         g_fontConfigReader.join();
+}
+
+// A frame in device pixels as the window's logical pixels count it.
+FrameExtents LogicalFrame(FrameExtents device, double dpr)
+{
+    auto logical = [dpr](int v) { return static_cast<int>(std::lround(v / dpr)); };
+    return {logical(device.left), logical(device.top), logical(device.right), logical(device.bottom)};
 }
 
 // Keeps the frame the system reports (no side below 0); whether it changed.
@@ -343,7 +351,14 @@ public:
     void InvalidateRect(PixelRect rect) override;
     void MoveWindow(int x, int y, int width, int height, bool repaint) override;
     canvas::Size ClientSize() const override { return {surface_->Width(), surface_->Height()}; }
-    bool IsIconic() const override { return top_ && top_->isMinimized(); }
+    // A window the system shows is not minimised, whatever the toolkit has
+    // heard so far: a restored window is shown, and painted, before the news
+    // of its new state comes (fluxbox, xfwm4, metacity), and that paint must
+    // put it back in place like any other.
+    bool IsIconic() const override
+    {
+        return top_ && top_->isMinimized() && !(top_->windowHandle() && top_->windowHandle()->isExposed());
+    }
     void SetIcon(IconHandle icon, bool big) override;
     intptr_t MessageBox(std::u16string_view text, std::u16string_view caption) override;
     bool ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice) override;
@@ -365,6 +380,8 @@ public:
     void Exposed();
     // The window was moved, resized or shown: the frame may be known now.
     void CheckFrame();
+    // The X server reported the window moved, resized or its frame changed.
+    void X11Changed();
     void Command(uint32_t id)
     {
         if (!ended_)
@@ -387,6 +404,11 @@ private:
     void LayOutBeforeShow();
     intptr_t RunBox();
     void ApplyGeometry(int x, int y, int width, int height);
+    // On X11: the client area, in device pixels, that puts the frame's
+    // top-left at (x, y) of the available area with the client `inner` large.
+    QRect X11Target(int x, int y, QSize inner) const;
+    bool X11Matches(QRect real, QRect want) const;
+    void VerifyX11Placement();
     void ResizeSurface(int width, int height);
 
     Dialog& dialog_;
@@ -418,6 +440,18 @@ private:
     std::optional<Placement> asked_;
     Placement askedFrom_;
     int repeats_ = 0;
+    // On X11 the window is placed by what the X server says, not by what the
+    // toolkit believes (see x11_window.h): the client area last asked for
+    // (device pixels), whether the X server has shown it there since, and how
+    // often it has been asked again because the window manager applied
+    // something else.
+    std::optional<Geometry> x11Asked_;
+    std::optional<QRect> x11Want_;
+    bool x11Confirmed_ = false;
+    bool x11Settled_ = false;
+    int x11Reasks_ = 0;
+    std::unique_ptr<QObject> x11Watch_;
+    QTimer* x11Verify_ = nullptr;
 };
 
 QWidget* OwnerWidget(Dialog* owner)
@@ -488,6 +522,10 @@ bool TopWidget::event(QEvent* e)
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show)
         host_.CheckFrame();
+    // Restored: shown again, it paints (and so goes back in place), also
+    // where the system shows it before it says so.
+    if (e->type() == QEvent::WindowStateChange && !isMinimized())
+        host_.Exposed();
     return handled;
 }
 
@@ -640,11 +678,26 @@ intptr_t QtWindow::RunMain()
         return result_;
     top->winId();  // the native window, to watch
     top->windowHandle()->installEventFilter(new ExposeWatcher(*this, top));
-    // A platform that knows the frame before the window is shown (one with no
-    // window manager to ask) tells it now: the window is laid out for it at
-    // once. Under a window manager it is known once the window is mapped.
-    const QMargins frame = top->windowHandle()->frameMargins();
-    if (NoteFrame({frame.left(), frame.top(), frame.right(), frame.bottom()}))
+    if (x11::Available()) {
+        x11Watch_ = x11::Watch(*top->windowHandle(), [this] { X11Changed(); });
+        x11Verify_ = new QTimer(top);
+        x11Verify_->setSingleShot(true);
+        x11Verify_->setInterval(30);
+        QObject::connect(x11Verify_, &QTimer::timeout, top, [this] { VerifyX11Placement(); });
+    }
+    // The frame, where it can be known before the window is shown, is taken
+    // now: the window is laid out for it and mapped where it belongs, frame
+    // included. A window manager tells it when asked (on X11); a platform
+    // with none knows it at once. Otherwise it is known once mapped.
+    std::optional<FrameExtents> early;
+    if (x11::Available()) {
+        if (std::optional<FrameExtents> device = x11::AskFrameBeforeMapping(*top->windowHandle(), 200))
+            early = LogicalFrame(*device, top->devicePixelRatioF());
+    } else {
+        const QMargins frame = top->windowHandle()->frameMargins();
+        early = FrameExtents{frame.left(), frame.top(), frame.right(), frame.bottom()};
+    }
+    if (early && NoteFrame(*early))
         dialog_.HandleSettingChange();
     LayOutBeforeShow();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -791,11 +844,56 @@ void QtWindow::MoveWindow(int x, int y, int width, int height, bool)
 {
     if (!top_)
         return;
+    if (x11Verify_ != nullptr) {
+        // Where the X server has the window, not where the toolkit believes
+        // it to be: a request the window manager changed, applied late or
+        // lost is asked for again, and a window the user moved is moved back
+        // even where the toolkit heard nothing of the move.
+        const Geometry g{x, y, width, height};
+        const QRect want = X11Target(x, y, InnerSize(width, height));
+        if (x11Asked_ && x11Asked_->x == x && x11Asked_->y == y && x11Asked_->width == width &&
+            x11Asked_->height == height && x11Want_ == want && x11Confirmed_)
+            return;  // already there, as the X server last said: the usual case, every paint asks
+        const std::optional<QRect> real = x11::ClientOnScreen(*top_->windowHandle());
+        if (real && X11Matches(*real, want) && top_->size() == InnerSize(width, height)) {
+            x11Asked_ = g;
+            x11Want_ = want;
+            x11Confirmed_ = x11Settled_ = true;
+            asked_.reset();  // there: a later move away is a new story
+            return;
+        }
+        // The same request from the same place again and again means the
+        // window manager will not have it there (a panel it keeps windows
+        // off, size steps at a fractional scale): asked a few times at most.
+        const Placement now{real ? real->topLeft() : top_->pos(), real ? real->size() : top_->size()};
+        const Placement wantP{want.topLeft(), want.size()};
+        if (asked_ == wantP && askedFrom_ == now) {
+            if (++repeats_ > 2)
+                return;
+        } else {
+            repeats_ = 0;
+        }
+        asked_ = wantP;
+        askedFrom_ = now;
+        if (!(x11Asked_ && x11Want_ == want))
+            x11Reasks_ = 0;
+        x11Asked_ = g;
+        x11Want_ = want;
+        x11Confirmed_ = x11Settled_ = false;
+        if (painting_) {
+            pendingMove_ = g;
+            return;
+        }
+        ApplyGeometry(x, y, width, height);
+        return;
+    }
     const QRect area = AvailableArea();
     const Placement want{QPoint(area.x() + x, area.y() + y), InnerSize(width, height)};
     const Placement now{top_->pos(), top_->size()};
-    if (now == want)
+    if (now == want) {
+        asked_.reset();  // there: a later move away is a new story
         return;  // already there: the usual case, every paint asks
+    }
     // The system may settle near the placement asked for, not on it: at a
     // fractional scale sizes are rounded to whole screen pixels and by the
     // window manager to its size steps, and a window manager may keep windows
@@ -825,10 +923,29 @@ void QtWindow::ApplyGeometry(int x, int y, int width, int height)
     const int menu = MenuBarHeight();
     const QSize inner = InnerSize(width, height);
     const int clientHeight = std::max(0, inner.height() - menu);
-    if (top_->pos() != QPoint(area.x() + x, area.y() + y))
-        top_->move(area.x() + x, area.y() + y);
-    if (top_->size() != inner)
+    if (x11Verify_ != nullptr) {
+        // The client area is placed, by the frame the window manager
+        // reported: the toolkit's own move would count the frame it knows,
+        // none before the window is mapped. The toolkit's request gives the
+        // window its size hints and lets the window manager take the place
+        // as asked; the direct one goes out even where the toolkit believes
+        // the window is there already.
+        const QRect want = X11Target(x, y, inner);
+        const double dpr = top_->devicePixelRatioF();
+        const QScreen* s = QGuiApplication::primaryScreen();
+        const QPoint origin = s != nullptr ? s->geometry().topLeft() : QPoint();
+        const QPoint logical = origin + QPoint(static_cast<int>(std::lround((want.x() - origin.x()) / dpr)),
+                                               static_cast<int>(std::lround((want.y() - origin.y()) / dpr)));
         top_->setFixedSize(inner);
+        top_->setGeometry(QRect(logical, inner));
+        x11::RequestClient(*top_->windowHandle(), want);
+        x11Verify_->start();
+    } else {
+        if (top_->pos() != QPoint(area.x() + x, area.y() + y))
+            top_->move(area.x() + x, area.y() + y);
+        if (top_->size() != inner)
+            top_->setFixedSize(inner);
+    }
     menuBar_->setGeometry(0, 0, inner.width(), menu);
     client_->setGeometry(0, menu, inner.width(), clientHeight);
     if (inner.width() != surface_->Width() || clientHeight != surface_->Height()) {
@@ -841,11 +958,19 @@ void QtWindow::CheckFrame()
 {
     if (!top_ || ended_ || !top_->isVisible() || top_->isMinimized())
         return;
-    const QRect outer = top_->frameGeometry();
-    const QRect inner = top_->geometry();
-    if (!NoteFrame({inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom()}))
-        return;
+    if (x11Verify_ != nullptr) {
+        // As the window manager publishes it: the toolkit may still hold the
+        // frame it knew before.
+        const std::optional<FrameExtents> device = x11::FrameOf(*top_->windowHandle());
+        if (!device || !NoteFrame(LogicalFrame(*device, top_->devicePixelRatioF())))
+            return;
+    } else {
+        const QRect outer = top_->frameGeometry();
+        const QRect inner = top_->geometry();
+        if (!NoteFrame({inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom()}))
+            return;
+    }
     // Told once the event that brought the news is over.
     QTimer::singleShot(0, top_, [this] {
         if (!ended_)
@@ -855,8 +980,69 @@ void QtWindow::CheckFrame()
 
 void QtWindow::Exposed()
 {
+    x11Confirmed_ = false;  // shown again: where, the X server says
     if (client_ != nullptr)
         client_->update();
+}
+
+void QtWindow::X11Changed()
+{
+    if (!top_ || ended_)
+        return;
+    x11Confirmed_ = false;
+    CheckFrame();
+    // A reply to a request of ours is looked at once things are quiet.
+    if (x11Verify_ != nullptr && x11Want_)
+        x11Verify_->start();
+}
+
+QRect QtWindow::X11Target(int x, int y, QSize inner) const
+{
+    const double dpr = top_->devicePixelRatioF();
+    const QScreen* s = QGuiApplication::primaryScreen();
+    const QPoint origin = s != nullptr ? s->geometry().topLeft() : QPoint();
+    const QRect area = AvailableArea();
+    auto toDevice = [&](int v, int o) { return o + static_cast<int>(std::lround((v - o) * dpr)); };
+    const FrameExtents frame = x11::FrameOf(*top_->windowHandle()).value_or(FrameExtents{});
+    return {toDevice(area.x() + x, origin.x()) + frame.left, toDevice(area.y() + y, origin.y()) + frame.top,
+            static_cast<int>(std::lround(inner.width() * dpr)), static_cast<int>(std::lround(inner.height() * dpr))};
+}
+
+// At a fractional scale the toolkit rounds sizes its own way: a screen pixel
+// either way is the same size.
+bool QtWindow::X11Matches(QRect real, QRect want) const
+{
+    const double dpr = top_->devicePixelRatioF();
+    const int slack = std::abs(dpr - std::lround(dpr)) < 1e-9 ? 0 : 1;
+    return real.topLeft() == want.topLeft() && std::abs(real.width() - want.width()) <= slack &&
+           std::abs(real.height() - want.height()) <= slack;
+}
+
+// The window manager has answered a request, or changed the window itself.
+// A place or size other than the one asked for, before it was ever there, is
+// the window manager's doing (a request applied late over a newer one, or
+// lost, or one it read another way): asked again, a few times at most. Once
+// there, a move is the user's, and stays until the next paint. A size other
+// than the one asked is never the user's: the window cannot be resized.
+void QtWindow::VerifyX11Placement()
+{
+    if (!top_ || ended_ || !x11Want_ || !x11Asked_ || !top_->isVisible() || painting_)
+        return;
+    const std::optional<QRect> real = x11::ClientOnScreen(*top_->windowHandle());
+    if (!real)
+        return;
+    const QRect want = X11Target(x11Asked_->x, x11Asked_->y, InnerSize(x11Asked_->width, x11Asked_->height));
+    if (X11Matches(*real, want)) {
+        x11Want_ = want;
+        x11Confirmed_ = x11Settled_ = true;
+        asked_.reset();
+        return;
+    }
+    const bool sizeWrong = !X11Matches(QRect(want.topLeft(), real->size()), want);
+    if ((x11Settled_ && !sizeWrong) || x11Reasks_ >= 3)
+        return;
+    ++x11Reasks_;
+    ApplyGeometry(x11Asked_->x, x11Asked_->y, x11Asked_->width, x11Asked_->height);
 }
 
 void QtWindow::ResizeSurface(int width, int height)

@@ -93,6 +93,32 @@ TEST_F(ViewerTest, GeometryFollowsTheScreenWidth)
     }
 }
 
+TEST_F(ViewerTest, TheWholeWindowFitsTheScreenWidthSideBordersIncluded)
+{
+    // Side borders as the window managers draw them: openbox and fluxbox 1,
+    // Windows' dialog frame 3, icewm and xfwm4 5, metacity none.
+    struct Case {
+        int border, screen, plot, x;
+    };
+    for (const Case c : {Case{0, 1920, 1800, 3}, Case{1, 1920, 1800, 2}, Case{3, 1920, 1800, 0}, Case{5, 1920, 1200, 298},
+                         Case{5, 1924, 1800, 0}, Case{3, 2519, 1800, 299}, Case{3, 2520, 2400, 0}, Case{5, 1280, 600, 278},
+                         Case{5, 713, 600, -5}}) {
+        SCOPED_TRACE(std::to_string(c.border) + " px borders on " + std::to_string(c.screen));
+        auto& m = Environment::Get().metrics;
+        m[platform::Metric::DialogFrameWidth] = c.border;
+        m[platform::Metric::ScreenWidth] = c.screen;
+        Start();
+        EXPECT_EQ(view().Geometry().plotWidth, c.plot);
+        EXPECT_EQ(win().Frame().x, c.x);
+        EXPECT_EQ(win().Frame().width, c.plot + kCanvasMarginWidth + 2 * c.border);
+        if (c.screen >= 714 + 2 * c.border) {
+            EXPECT_LE(win().Frame().x + win().Frame().width, c.screen);
+        }
+        session_.reset();
+        dlg_.reset();
+    }
+}
+
 TEST_F(ViewerTest, WindowsMetricsSizeTheOuterWindow)
 {
     // With Windows-like frames the client area is still exactly the canvas.
