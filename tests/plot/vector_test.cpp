@@ -635,38 +635,42 @@ int Strays(const Drawing& d, const Image& shown, std::string& first)
     return strays;
 }
 
-TEST(VectorPicture, SvgAndPdfRenderedOnThePngsPixels)
+// One scene a test, so that the scenes' renderings run side by side.
+class RenderedVector : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(RenderedVector, SvgAndPdfOnThePngsPixels)
 {
     Cleanup cleanup;
     std::string why;
     ASSERT_TRUE(canvas::PdfAvailable(&why)) << why;
-    for (const Scene& scene : kScenes) {
-        SCOPED_TRACE(scene.name);
-        const Drawing d = Draw(scene);
-        const fs::path base = WorkDir() / scene.name;
-        const fs::path svg = base.string() + ".svg", pdf = base.string() + ".pdf";
-        WriteBytes(svg, canvas::EncodeSvg(d.picture));
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(canvas::EncodePdf(d.picture, bytes, why)) << why;
-        WriteBytes(pdf, bytes);
-        if (std::getenv("LUMVEX_VECTOR_DUMP"))
-            canvas::WritePng(d.raster, (base.string() + ".png").c_str(), d.width, d.height);
-        std::string out;
-        const fs::path fromSvg = base.string() + "-rsvg.png", fromPdf = base.string() + "-pdftoppm";
-        ASSERT_TRUE(RunCommand("rsvg-convert -o " + Quoted(fromSvg) + " " + Quoted(svg) + " 2>&1", out)) << out;
-        ASSERT_TRUE(RunCommand("pdftoppm -r 96 -png -singlefile " + Quoted(pdf) + " " + Quoted(fromPdf) + " 2>&1", out))
-            << out;
-        for (const fs::path& shown : {fromSvg, fs::path(fromPdf.string() + ".png")}) {
-            SCOPED_TRACE(shown.filename().string());
-            const std::optional<Image> image = ReadPng(shown);
-            ASSERT_TRUE(image.has_value());
-            ASSERT_EQ(image->width, d.width);
-            ASSERT_EQ(image->height, d.height);
-            std::string first;
-            EXPECT_EQ(Strays(d, *image, first), 0) << first;
-        }
+    const Scene& scene = kScenes[GetParam()];
+    const Drawing d = Draw(scene);
+    const fs::path base = WorkDir() / scene.name;
+    const fs::path svg = base.string() + ".svg", pdf = base.string() + ".pdf";
+    WriteBytes(svg, canvas::EncodeSvg(d.picture));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(canvas::EncodePdf(d.picture, bytes, why)) << why;
+    WriteBytes(pdf, bytes);
+    if (std::getenv("LUMVEX_VECTOR_DUMP"))
+        canvas::WritePng(d.raster, (base.string() + ".png").c_str(), d.width, d.height);
+    std::string out;
+    const fs::path fromSvg = base.string() + "-rsvg.png", fromPdf = base.string() + "-pdftoppm";
+    ASSERT_TRUE(RunCommand("rsvg-convert -o " + Quoted(fromSvg) + " " + Quoted(svg) + " 2>&1", out)) << out;
+    ASSERT_TRUE(RunCommand("pdftoppm -r 96 -png -singlefile " + Quoted(pdf) + " " + Quoted(fromPdf) + " 2>&1", out))
+        << out;
+    for (const fs::path& shown : {fromSvg, fs::path(fromPdf.string() + ".png")}) {
+        SCOPED_TRACE(shown.filename().string());
+        const std::optional<Image> image = ReadPng(shown);
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->width, d.width);
+        ASSERT_EQ(image->height, d.height);
+        std::string first;
+        EXPECT_EQ(Strays(d, *image, first), 0) << first;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RenderedVector, ::testing::Range(size_t{0}, std::size(kScenes)),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(kScenes[info.param].name); });
 
 // ---------------------------------------------------------------------------
 // The PDF as a document.
