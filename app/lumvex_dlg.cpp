@@ -443,17 +443,9 @@ void CLumvexDlg::OnSavePicture()
     std::filesystem::path target;
     std::string why;
     const bool regular = ReplaceTarget(chosen, target, why);
-    bool written = false;
-    if (regular && format == canvas::PictureFormat::Png) {
-        written = canvas::WritePng(*m_canvasBitmap, target, m_view.Geometry().canvasWidth, m_view.CanvasHeight());
-    } else if (regular) {
-        std::vector<uint8_t> bytes;
-        written = canvas::EncodeVectorPicture(
-                      format, m_view.Geometry().canvasWidth, m_view.CanvasHeight(),
-                      [this](canvas::Surface& dc) { m_view.Render(dc); }, bytes, why) &&
-                  canvas::WriteFileBytes(target, bytes);
-    }
-    if (!written)
+    if (!regular ||
+        !canvas::WritePicture(format, target, m_canvasBitmap.get(), m_view.Geometry().canvasWidth,
+                              m_view.CanvasHeight(), [this](canvas::Surface& dc) { m_view.Render(dc); }, why))
         MessageBox(res::PictureNotSavedText(FileNameText(chosen), !regular), res::kError);
 }
 

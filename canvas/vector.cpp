@@ -386,6 +386,15 @@ bool EncodeVectorPicture(PictureFormat format, int width, int height, const std:
     return true;
 }
 
+bool WritePicture(PictureFormat format, const std::filesystem::path& target, const Bitmap* raster, int width,
+                  int height, const std::function<void(Surface&)>& draw, std::string& why)
+{
+    if (format == PictureFormat::Png)
+        return raster != nullptr && WritePng(*raster, target, width, height);
+    std::vector<uint8_t> bytes;
+    return EncodeVectorPicture(format, width, height, draw, bytes, why) && WriteFileBytes(target, bytes);
+}
+
 std::optional<PictureFormat> PictureFormatNamed(std::string_view name)
 {
     std::string lower(name);

@@ -140,4 +140,12 @@ bool EncodeVectorPicture(PictureFormat format, int width, int height, const std:
 // leaves what was there.
 bool WriteFileBytes(const std::filesystem::path& target, const std::vector<uint8_t>& bytes);
 
+// The picture both programs write in place of `target` (ReplaceTarget's
+// answer): the PNG of `raster`'s top-left width x height pixels, drawn
+// already, or the SVG or PDF of what `draw` draws on a page of that size
+// (`raster` may then be null). False, with `why` when it can say, when
+// nothing was written.
+bool WritePicture(PictureFormat format, const std::filesystem::path& target, const Bitmap* raster, int width,
+                  int height, const std::function<void(Surface&)>& draw, std::string& why);
+
 }  // namespace lumvex::canvas

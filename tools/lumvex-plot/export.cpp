@@ -305,23 +305,16 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
         if (!canvas)
             makeCanvas();
         const PlotView view = ViewOf(graphs, store->Unit(), geometry, options, errors);
-        bool written = false;
-        if (raster) {
+        if (raster)
             view.Render(*canvas);
-            written = canvas::WritePng(*canvas, pictureTarget.c_str(), geometry.canvasWidth, view.CanvasHeight());
-        } else {
-            // The same pass onto a page of the canvas's shown size.
-            std::vector<uint8_t> bytes;
-            std::string why;
-            if (!canvas::EncodeVectorPicture(format, geometry.canvasWidth, view.CanvasHeight(),
-                                             [&view](canvas::Surface& dc) { view.Render(dc); }, bytes, why)) {
-                std::fprintf(errors, "lumvex-plot: cannot make the picture: %s\n", why.c_str());
-                return 3;
-            }
-            written = canvas::WriteFileBytes(pictureTarget, bytes);
-        }
+        // A vector picture is the same pass onto a page of the canvas's shown size.
+        std::string why;
+        const bool written =
+            canvas::WritePicture(format, pictureTarget, canvas.get(), geometry.canvasWidth, view.CanvasHeight(),
+                                 [&view](canvas::Surface& dc) { view.Render(dc); }, why);
         if (!written) {
-            std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.picturePath.c_str());
+            std::fprintf(errors, "lumvex-plot: cannot write %s%s%s\n", options.picturePath.c_str(),
+                         why.empty() ? "" : ": ", why.c_str());
             return 3;
         }
     }
