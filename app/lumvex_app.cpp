@@ -16,7 +16,7 @@ bool CLumvexApp::InitInstance()
     // backend's RunApp before this runs.
     // The window object holds the five graph slots inline (about 900 KB), so
     // it lives on the heap, never on the stack.
-    auto dlg = std::make_unique<CLumvexDlg>();
+    auto dlg = std::make_unique<CLumvexDlg>(m_follow);
     m_pMainWnd = dlg.get();
     dlg->DoModal();
     m_pMainWnd = nullptr;
@@ -50,6 +50,7 @@ std::string Utf8Text(const std::filesystem::path& arg)
 std::optional<int> CLumvexApp::ParseCommandLine(std::span<const std::filesystem::path> args)
 {
     m_filesToOpen.clear();
+    m_follow = true;
     bool options = true;
     for (const std::filesystem::path& arg : args) {
         const auto& native = arg.native();
@@ -58,6 +59,8 @@ std::optional<int> CLumvexApp::ParseCommandLine(std::span<const std::filesystem:
         } else if (options && (Is(arg, "-h") || Is(arg, "--help"))) {
             platform::WriteConsole(res::kUsage, false);
             return 0;
+        } else if (options && Is(arg, "--no-follow")) {
+            m_follow = false;
         } else if (options && native.size() > 1 && native[0] == '-') {
             platform::WriteConsole(res::UnknownOption(Utf8Text(arg)), true);
             return 2;

@@ -35,10 +35,16 @@ private:
     bool was_;
 };
 
+// The timer of the followed files.
+constexpr uint32_t kFollowTimer = 1;
+
 }  // namespace
 
-CLumvexDlg::CLumvexDlg()
-    : platform::Dialog(res::kMainDialog), m_hIcon(platform::LoadAppIcon(IDR_MAINFRAME)), m_view(res::kPlotTexts)
+CLumvexDlg::CLumvexDlg(bool follow)
+    : platform::Dialog(res::kMainDialog),
+      m_hIcon(platform::LoadAppIcon(IDR_MAINFRAME)),
+      m_view(res::kPlotTexts),
+      m_follow(follow)
 {
 }
 
@@ -372,6 +378,7 @@ void CLumvexDlg::LoadGraph(const std::filesystem::path& path, const std::u16stri
         return;
     }
     LoadResult result;
+    RecordingFollower follower;
     {
         platform::WaitCursor wait(*this);
         {
@@ -379,11 +386,17 @@ void CLumvexDlg::LoadGraph(const std::filesystem::path& path, const std::u16stri
             // keeps painting meanwhile and takes no other command.
             const std::u16string text = res::LoadingText(name);
             platform::ProgressWindow progress(*this, {res::kLoadingCaption, text, res::kLoadingCancel});
-            result = m_store.Add(file, name,
-                                 [&progress](uint64_t done, uint64_t total) { return progress.Report(done, total); });
+            result = m_store.Add(
+                file, name, [&progress](uint64_t done, uint64_t total) { return progress.Report(done, total); },
+                m_follow ? &follower : nullptr);
         }
-        if (result.Added())
+        if (result.Added()) {
+            // Followed from the file's name: a logger that starts a new
+            // file under it is followed into that one.
+            m_watch.Add(m_store.Count(), path, follower);
+            KeepWatching();
             Carry(FollowUp::ReRender);
+        }
     }
     // A cut file is on show and says so; a refused or cancelled one leaves the view as it was.
     if (const std::optional<res::MessageBoxText> message = res::MessageFor(result.status))
@@ -458,9 +471,59 @@ void CLumvexDlg::OnCopyPicture()
         MessageBox(res::kClipboardFailed.text, res::kClipboardFailed.caption);
 }
 
-void CLumvexDlg::OnDeleteAll() { Carry(m_store.RemoveAll()); }
+void CLumvexDlg::OnDeleteAll()
+{
+    m_watch.RemovedAll();
+    KeepWatching();
+    Carry(m_store.RemoveAll());
+}
 
-void CLumvexDlg::OnDeleteGraph(int n) { Carry(m_store.Remove(n)); }
+void CLumvexDlg::OnDeleteGraph(int n)
+{
+    const FollowUp followUp = m_store.Remove(n);
+    if (followUp != FollowUp::None) {
+        m_watch.Removed(n);
+        KeepWatching();
+    }
+    Carry(followUp);
+}
+
+// ---------------------------------------------------------------------------
+// Followed files
+
+void CLumvexDlg::KeepWatching()
+{
+    if (m_watch.Watching())
+        SetTimer(kFollowTimer, static_cast<uint32_t>(RecordingWatch::kInterval.count()));
+    else
+        KillTimer(kFollowTimer);
+}
+
+void CLumvexDlg::OnTimer(uint32_t id)
+{
+    if (id == kFollowTimer)
+        OnFollow();
+}
+
+void CLumvexDlg::OnFollow()
+{
+    // Not in the middle of a command of ours: what came meanwhile is read at
+    // the next tick after it. (No tick comes while a box is up.)
+    if (m_busy)
+        return;
+    const RecordingWatch::Poll poll = m_watch.Look(m_store);
+    if (!m_watch.Watching())
+        KillTimer(kFollowTimer);
+    if (poll.changed) {
+        m_view.GraphsGrew(m_store.Shown(), m_store.Unit());
+        RenderPlot();
+    }
+    // A file that reached one of a load's stops says so as its load would have.
+    Busy busy(m_busy);
+    for (const RecordingWatch::Warning& w : poll.warnings)
+        if (const std::optional<res::MessageBoxText> message = res::MessageFor(w.status))
+            MessageBox(message->text, message->caption);
+}
 
 void CLumvexDlg::Carry(FollowUp followUp)
 {

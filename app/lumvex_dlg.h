@@ -1,8 +1,8 @@
 // The main window: its place and size on the screen, the menu commands with
-// the Add-graph load, and the picture saved and copied. What the plot shows
-// and how it answers the pointer and the keys is the plot view's
-// (plot/view.h): the window forwards its events there and paints what it
-// draws.
+// the Add-graph load, the recordings followed as they are written, and the
+// picture saved and copied. What the plot shows and how it answers the
+// pointer and the keys is the plot view's (plot/view.h): the window forwards
+// its events there and paints what it draws.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "app/recording_watch.h"
 #include "canvas/painter.h"
 #include "graphs/graph_store.h"
 #include "platform/dialog.h"
@@ -20,7 +21,9 @@ namespace lumvex {
 
 class CLumvexDlg : public platform::Dialog {
 public:
-    CLumvexDlg();
+    // With `follow`, each recording loaded is followed as its file grows;
+    // without, the picture stays as it was loaded.
+    explicit CLumvexDlg(bool follow = true);
     ~CLumvexDlg() override;
 
     // The plot on show, as the window's gestures have left it.
@@ -36,6 +39,7 @@ public:
     bool OnCommand(uint32_t id) override;
     void OnFiles(platform::FilesFrom from, std::span<const std::filesystem::path> files) override;
     void OnSettingChange() override;
+    void OnTimer(uint32_t id) override;
     platform::IconHandle OnQueryDragIcon() override { return m_hIcon; }
 
 private:
@@ -77,6 +81,10 @@ private:
     void Carry(FollowUp followUp);
     // The Add-graph load of a file already chosen, with its messages.
     void LoadGraph(const std::filesystem::path& path, const std::u16string& name);
+    // What the followed files' loggers wrote since the last look, read into
+    // the plot, with the loads' warnings; the timer runs while any is followed.
+    void OnFollow();
+    void KeepWatching();
 
     platform::IconHandle m_hIcon;
     // The canvas: the picture on show, drawn by each rendering pass and copied
@@ -92,6 +100,9 @@ private:
     // The graph store (about 900 KB inline: this object lives on the heap).
     GraphStore m_store;
     PlotView m_view;
+    // The loaded recordings whose files are followed, slot for slot.
+    bool m_follow;
+    RecordingWatch m_watch;
     // A load, a file dialog or a message box of these commands is running:
     // files dropped meanwhile are not taken, and the plot is not explored.
     bool m_busy = false;

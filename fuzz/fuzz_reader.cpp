@@ -1,8 +1,11 @@
 // libFuzzer target of the recording reader: any bytes may arrive from disk, and
 // none may crash, hang, overrun a slot or disturb the graphs already on show,
-// neither when they load nor when their load is cancelled.
+// neither when they load nor when their load is cancelled. Loaded in part and
+// then followed as the rest is appended, they must give what a load of the
+// whole gives, the load's warning included.
 // The number conversions are also checked against the C library's own wcstol
 // and wcstod, which this process runs in the classic "C" locale.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <cwchar>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,6 +113,60 @@ void CheckConversions(const uint8_t* data, size_t size)
     Check(ConvertTime(text) == static_cast<int32_t>(t), "time differs from wcstol");
 }
 
+// A look at the file `bytes` as ReadTail takes it, from memory: a later
+// write time than the load saw, the same file.
+TailRead Look(std::span<const uint8_t> bytes, const TailRequest& request, int64_t written)
+{
+    TailRead read;
+    read.kind = TailRead::Kind::Read;
+    read.stamp = {0, 0, bytes.size(), written};
+    if (!request.force && read.stamp.Unchanged(request.known)) {
+        read.kind = TailRead::Kind::Unchanged;
+        return read;
+    }
+    read.from = std::min<uint64_t>(request.from, bytes.size());
+    const uint64_t end = std::min<uint64_t>(bytes.size(), read.from + request.limit);
+    read.bytes.assign(bytes.begin() + static_cast<ptrdiff_t>(read.from), bytes.begin() + static_cast<ptrdiff_t>(end));
+    read.head.assign(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(request.head, bytes.size())));
+    return read;
+}
+
+// The first `cut` bytes loaded, the rest appended and followed, then a look
+// at the file left as it is: the graph a load of the whole file gives.
+void CheckFollowed(const uint8_t* data, size_t size, size_t cut, const LoadResult& whole, const GraphRecord& wholeSlot,
+                   GraphRecord& slot)
+{
+    RecordingFollower follower;
+    MemorySource start({data, cut});
+    const LoadResult first = ReadRecording(start, slot, {}, &follower);
+    if (first.status != LoadStatus::Loaded || follower.Ended())
+        return;  // a load that stopped is not followed
+    LoadStatus warning = LoadStatus::Loaded;
+    for (int look = 0; look < 64 && !follower.Ended(); ++look) {
+        const TailRead read = Look({data, size}, follower.NextRequest(), 1);
+        const FollowStep step = follower.Apply(read, slot);
+        if (step.warning != LoadStatus::Loaded) {
+            Check(warning == LoadStatus::Loaded, "a second warning");
+            warning = step.warning;
+        }
+        Check(slot.lastIndex >= -1 && slot.lastIndex < kMaxPoints, "followed past the slot");
+        if (read.kind == TailRead::Kind::Unchanged && !step.changed)
+            break;  // quiet and shown
+    }
+    if (warning != LoadStatus::Loaded) {
+        Check(warning == whole.status, "the warning differs from the whole file's load");
+    } else {
+        Check(!whole.Added() || whole.status == LoadStatus::Loaded, "the whole file's warning was not given");
+    }
+    if (!whole.Added())
+        return;  // the whole file has no layout a part of it had: nothing to compare with
+    Check(slot.lastIndex == wholeSlot.lastIndex && slot.valueResolution == wholeSlot.valueResolution,
+          "followed: another point count or unit than a load");
+    for (int i = 0; i <= slot.lastIndex; ++i)
+        Check(slot.times[i] == wholeSlot.times[i] && slot.values[i] == wholeSlot.values[i],
+              "followed: another point than a load");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -145,6 +203,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         w.Restore();
     else
         Check(w.store.Count() == 2 && w.store.Unit() == kHundredths, "cancelled load changed the window");
+
+    // Loaded at a place the bytes choose, then followed to their end.
+    if (size > 0) {
+        static auto followed = std::make_unique<GraphRecord>();
+        const size_t cut = size * (data[size / 2] % 8) / 8;
+        CheckFollowed(data, size, cut, plain, *scratch, *followed);
+    }
 
     CheckConversions(data, size);
     return 0;

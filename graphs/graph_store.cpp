@@ -19,12 +19,13 @@ void GraphStore::Verify() const
                   "the unit on show follows the loaded graphs");
 }
 
-LoadResult GraphStore::Add(ByteSource& source, std::u16string name, const ReadProgress& progress)
+LoadResult GraphStore::Add(ByteSource& source, std::u16string name, const ReadProgress& progress,
+                           RecordingFollower* follower)
 {
     if (Full())
         return LoadResult{LoadStatus::StoreFull};  // the source is not touched
     GraphRecord& slot = slots_[static_cast<size_t>(count_)];
-    const LoadResult result = ReadRecording(source, slot, progress);
+    const LoadResult result = ReadRecording(source, slot, progress, follower);
     if (!result.Added())
         return result;
     slot.name = std::move(name);
@@ -48,12 +49,24 @@ void GraphStore::Adopt(GraphRecord& loaded, const LoadResult& result, std::u16st
     Verify();
 }
 
-LoadResult GraphStore::AddFile(const std::filesystem::path& path, const ReadProgress& progress)
+LoadResult GraphStore::AddFile(const std::filesystem::path& path, const ReadProgress& progress,
+                               RecordingFollower* follower)
 {
     if (Full())
         return LoadResult{LoadStatus::StoreFull};  // not even opened
     FileSource source(path);
-    return Add(source, FileNameText(path), progress);
+    return Add(source, FileNameText(path), progress, follower);
+}
+
+FollowStep GraphStore::Follow(int n, RecordingFollower& follower, const TailRead& read)
+{
+    if (n < 1 || n > count_)
+        return {};
+    const FollowStep step = follower.Apply(read, slots_[static_cast<size_t>(n - 1)]);
+    if (step.changed)
+        unit_ = DisplayResolution(Shown(), unit_);
+    Verify();
+    return step;
 }
 
 FollowUp GraphStore::Remove(int n)

@@ -45,9 +45,16 @@ public:
     // that adds a graph (see IsLoaded) names the slot, raises the count and
     // brings the unit up to date; any other outcome leaves the store as it
     // was. A full store reads nothing and says StoreFull.
-    LoadResult Add(ByteSource& source, std::u16string name, const ReadProgress& progress = {});
+    // With `follower`, the load sets it up to read the file on as it grows.
+    LoadResult Add(ByteSource& source, std::u16string name, const ReadProgress& progress = {},
+                   RecordingFollower* follower = nullptr);
     // Opens `path` and adds it as above, named by its file name.
-    LoadResult AddFile(const std::filesystem::path& path, const ReadProgress& progress = {});
+    LoadResult AddFile(const std::filesystem::path& path, const ReadProgress& progress = {},
+                       RecordingFollower* follower = nullptr);
+    // Graph n (1..Count()) read on by the follower its load set up, with what
+    // a look at its file found: its points and unit change in place, and the
+    // unit on show follows. A number above the count does nothing.
+    FollowStep Follow(int n, RecordingFollower& follower, const TailRead& read);
 
     // Loads that run beside each other (the export tool's) each read into a
     // free slot of their own with ReadRecording, then are adopted in the order

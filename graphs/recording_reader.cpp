@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -134,11 +135,11 @@ public:
         return line_;
     }
 
-    // Whether `c` occurs within the next kLookAheadUnits units. Bounded work,
+    // Whether `c` occurs within the next `units` units. Bounded work,
     // without progress reports; a read error just ends the search.
-    bool FoundAhead(char16_t c)
+    bool FoundAhead(char16_t c, uint64_t units = kLookAheadUnits)
     {
-        uint64_t left = kLookAheadUnits;
+        uint64_t left = units;
         while (left > 0) {
             if (pos_ == count_ && (AtEnd() || !Refill(false)))
                 return false;
@@ -258,152 +259,450 @@ bool QuickKeyedLine(std::u16string_view line, int32_t& seconds, double& volts)
     return true;
 }
 
-struct Progress {
-    int32_t lastIndex = -1;
-    int64_t dataLines = 0;
-    bool truncated = false;
-    bool stoppedByRule = false;  // at a line without the layout's separator, before the file's end
-};
+// What a line did to the reading.
+enum class LineEffect { Taken, EndsData, SlotFull };
 
-Progress ReadKeyed(LineReader& reader, uint64_t markerOffset, GraphRecord& slot, int32_t& resolution)
+// A keyed line: "U_<seconds>=<volts>", or anything with an underscore.
+inline LineEffect TakeKeyed(ReadCursor& c, std::u16string_view line, GraphRecord& slot)
 {
-    reader.Seek(markerOffset);
-    int32_t last = 0;  // index the next line is stored at
-    int64_t n = 0;
-    bool truncated = false;
-    bool stoppedByRule = false;
-    while (!reader.AtEnd()) {
-        const std::u16string_view line = reader.ReadLine();
-        if (line.empty())
-            break;
-        int32_t seconds = 0;
-        double volts = 0;
-        if (!QuickKeyedLine(line, seconds, volts)) {
-            const size_t u = Find(line, u'_');
-            if (u == std::u16string_view::npos) {
-                stoppedByRule = true;
-                break;
-            }
-            const size_t e = Find(line, u'=');
-            const bool hasEquals = e != std::u16string_view::npos;
-            const std::u16string_view timeText =
-                (hasEquals && e > u + 1) ? line.substr(u + 1, e - u - 1) : std::u16string_view{};
-            seconds = ConvertTime(TrimSpaces(timeText));
-            volts = ConvertValueWithComma(TrimSpaces(hasEquals ? line.substr(e + 1) : line));
-        }
-
-        if (last == kMaxPoints) {
-            // The slot is full. A repeat of the last kept value adds nothing;
-            // any other value would be point 30001.
-            int32_t unit = resolution;
-            if (LineValue(volts, n, unit) != slot.values[kMaxPoints - 1]) {
-                truncated = true;
-                break;
-            }
-            ++n;
-            continue;
-        }
-        slot.times[last] = seconds;
-        slot.values[last] = LineValue(volts, n, resolution);
-        // Of a run of equal stored values only the first line's point is kept.
-        if (last == 0 || slot.values[last] != slot.values[last - 1])
-            ++last;
-        ++n;
+    int32_t seconds = 0;
+    double volts = 0;
+    if (!QuickKeyedLine(line, seconds, volts)) {
+        const size_t u = Find(line, u'_');
+        if (u == std::u16string_view::npos)
+            return LineEffect::EndsData;
+        const size_t e = Find(line, u'=');
+        const bool hasEquals = e != std::u16string_view::npos;
+        const std::u16string_view timeText =
+            (hasEquals && e > u + 1) ? line.substr(u + 1, e - u - 1) : std::u16string_view{};
+        seconds = ConvertTime(TrimSpaces(timeText));
+        volts = ConvertValueWithComma(TrimSpaces(hasEquals ? line.substr(e + 1) : line));
     }
-    return {last - 1, n, truncated, stoppedByRule};
+    if (c.next == kMaxPoints) {
+        // The slot is full. A repeat of the last kept value adds nothing;
+        // any other value would be point 30001.
+        int32_t unit = c.resolution;
+        if (LineValue(volts, c.lines, unit) != slot.values[kMaxPoints - 1])
+            return LineEffect::SlotFull;
+        ++c.lines;
+        return LineEffect::Taken;
+    }
+    slot.times[c.next] = seconds;
+    slot.values[c.next] = LineValue(volts, c.lines, c.resolution);
+    // Of a run of equal stored values only the first line's point is kept.
+    if (c.next == 0 || slot.values[c.next] != slot.values[c.next - 1])
+        ++c.next;
+    ++c.lines;
+    return LineEffect::Taken;
 }
 
-Progress ReadTable(LineReader& reader, uint64_t markerOffset, GraphRecord& slot, int32_t& resolution)
+// A table line: the header first (from the marker on), then one row a point,
+// its time before the first TAB and its value between the first and the last.
+inline LineEffect TakeTable(ReadCursor& c, std::u16string_view line, GraphRecord& slot)
 {
-    reader.Seek(markerOffset);
-    reader.ReadLine();  // the header line, from the marker on
-    if (reader.Overlong())
-        return {};
-    int32_t n = 0;
-    bool truncated = false;
-    bool stoppedByRule = false;
-    while (!reader.AtEnd()) {
-        const std::u16string_view line = reader.ReadLine();
-        if (line.empty())
-            break;
-        const size_t a = Find(line, u'\t');
-        if (a == std::u16string_view::npos) {
-            stoppedByRule = true;
-            break;
-        }
-        if (n == kMaxPoints) {
-            truncated = true;
-            break;
-        }
-        const size_t b = line.rfind(u'\t');
-        slot.times[n] = ConvertTime(TrimSpaces(line.substr(0, a)));
-        // The value lies strictly between the first and the last TAB: none with a single TAB.
-        const std::u16string_view valueText = b == a ? std::u16string_view{} : line.substr(a + 1, b - a - 1);
-        slot.values[n] = ConvertLineValue(valueText, n, resolution);
-        ++n;
+    if (!c.headerRead) {
+        c.headerRead = true;
+        return LineEffect::Taken;
     }
-    return {n - 1, n, truncated, stoppedByRule};
+    const size_t a = Find(line, u'\t');
+    if (a == std::u16string_view::npos)
+        return LineEffect::EndsData;
+    if (c.next == kMaxPoints)
+        return LineEffect::SlotFull;
+    const size_t b = line.rfind(u'\t');
+    slot.times[c.next] = ConvertTime(TrimSpaces(line.substr(0, a)));
+    // The value lies strictly between the first and the last TAB: none with a single TAB.
+    const std::u16string_view valueText = b == a ? std::u16string_view{} : line.substr(a + 1, b - a - 1);
+    slot.values[c.next] = ConvertLineValue(valueText, c.next, c.resolution);
+    ++c.next;
+    c.lines = c.next;
+    return LineEffect::Taken;
+}
+
+// The reading as of the last line that ended in a line feed, and where the
+// line after it begins. Only the file's last line can lack one: it may still
+// be being written.
+struct Committed {
+    ReadCursor cursor;
+    uint64_t offset = 0;
+    bool tail = false;  // a last line without its line end was read after it
+};
+
+// Reads lines from the reader's position to its end, or to a line that ends
+// the reading, into `slot`. With `committed`, also where the complete lines
+// left it.
+void Advance(LineReader& reader, RecordingLayout layout, ReadCursor& c, GraphRecord& slot, Committed* committed)
+{
+    while (c.stop == ReadCursor::Stop::None && !reader.AtEnd()) {
+        const uint64_t at = reader.Position();
+        const std::u16string_view line = reader.ReadLine();
+        if (line.empty()) {
+            if (reader.Overlong())
+                c.stop = ReadCursor::Stop::LongLine;
+            break;
+        }
+        if (committed != nullptr && line.back() != u'\n') {
+            committed->cursor = c;
+            committed->offset = at;
+            committed->tail = true;
+        }
+        const LineEffect effect = layout == RecordingLayout::Keyed ? TakeKeyed(c, line, slot) : TakeTable(c, line, slot);
+        if (effect == LineEffect::EndsData)
+            c.stop = ReadCursor::Stop::EndOfData;
+        else if (effect == LineEffect::SlotFull)
+            c.stop = ReadCursor::Stop::SlotFull;
+    }
+    if (committed != nullptr && !committed->tail) {
+        committed->cursor = c;
+        committed->offset = reader.Position();
+    }
+}
+
+// The layout the head names and where its reading begins.
+struct Layout {
+    RecordingLayout kind = RecordingLayout::Unknown;
+    uint64_t marker = 0;  // byte offset
+    friend bool operator==(const Layout&, const Layout&) = default;
+};
+
+// The head: the file's first 2000 bytes as text, up to the first NUL unit.
+struct Head {
+    char16_t units[kHeadBytes / 2];
+    size_t bytes = 0;  // read
+    std::u16string_view text;
+    // More bytes cannot change what the head says: it is whole, or ends at a NUL.
+    bool Final() const { return bytes == kHeadBytes || text.size() < bytes / 2; }
+};
+
+void MakeHead(Head& head, const uint8_t* bytes, size_t n)
+{
+    head.bytes = std::min<size_t>(n & ~size_t{1}, kHeadBytes);
+    if (head.bytes > 0)
+        std::memcpy(head.units, bytes, head.bytes);
+    ToHostOrder(head.units, head.bytes / 2);
+    const std::u16string_view all(head.units, head.bytes / 2);
+    head.text = all.substr(0, all.find(u'\0'));
+}
+
+Layout DetectLayout(std::u16string_view head)
+{
+    // The keyed marker wins wherever it lies after the first unit. At the very
+    // first unit it is a keyed file without a byte-order mark, unless the head
+    // names the table's column: then it is a table whose header begins "U_".
+    const size_t keyed = head.find(kKeyedMarker);
+    const size_t table = head.find(kTableMarker);
+    if (keyed != std::u16string_view::npos && (keyed > 0 || table == std::u16string_view::npos))
+        return {RecordingLayout::Keyed, 2 * uint64_t{keyed}};
+    if (table != std::u16string_view::npos)
+        return {RecordingLayout::Table, 2 * uint64_t{table}};
+    return {};
+}
+
+char16_t PointMark(RecordingLayout layout) { return layout == RecordingLayout::Keyed ? u'_' : u'\t'; }
+
+// The follower's reads are in memory: nothing to report, nothing to cancel.
+const ReadProgress kNoProgress;
+
+// Bytes of a file from `from` on, as a look read them.
+class ChunkSource : public ByteSource {
+public:
+    ChunkSource(uint64_t from, std::span<const uint8_t> bytes) : from_(from), bytes_(bytes) {}
+    uint64_t Length() const override { return from_ + bytes_.size(); }
+    int64_t ReadAt(uint64_t offset, void* buf, size_t n) override
+    {
+        if (offset < from_)
+            return -1;
+        return MemorySource(bytes_).ReadAt(offset - from_, buf, n);
+    }
+
+private:
+    uint64_t from_;
+    std::span<const uint8_t> bytes_;
+};
+
+// Bytes [from, to) of a source, or none when they cannot be read.
+std::vector<uint8_t> BytesOf(ByteSource& source, uint64_t from, uint64_t to)
+{
+    std::vector<uint8_t> out(static_cast<size_t>(to - from));
+    if (!out.empty() && !ReadFully(source, from, out.data(), out.size()))
+        out.clear();
+    return out;
 }
 
 }  // namespace
 
-LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgress& progressReport)
+LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgress& progressReport,
+                         RecordingFollower* follower)
 {
     LoadResult result;
+    if (follower != nullptr)
+        *follower = RecordingFollower{};  // ended until a load sets it up
     if (!source.IsOpen())
         return result;  // OpenFailed
 
     LineReader reader(source, source.Length(), progressReport);
 
-    // The head: the first 2000 bytes as text up to the first NUL unit.
-    char16_t head[kHeadBytes / 2];
-    const size_t headBytes = static_cast<size_t>(std::min(kHeadBytes, reader.Length()));
-    if (!ReadFully(source, 0, head, headBytes)) {
+    Head head;
+    uint8_t headBytes[kHeadBytes];
+    const size_t headLength = static_cast<size_t>(std::min(kHeadBytes, reader.Length()));
+    if (!ReadFully(source, 0, headBytes, headLength)) {
         result.status = LoadStatus::ReadFailed;
         return result;
     }
-    ToHostOrder(head, headBytes / 2);
-    std::u16string_view headText(head, headBytes / 2);
-    headText = headText.substr(0, headText.find(u'\0'));
-
-    // The keyed marker wins wherever it lies after the first unit. At the very
-    // first unit it is a keyed file without a byte-order mark, unless the head
-    // names the table's column: then it is a table whose header begins "U_".
-    const size_t keyed = headText.find(kKeyedMarker);
-    const size_t table = headText.find(kTableMarker);
-    const bool isKeyed = keyed != std::u16string_view::npos && (keyed > 0 || table == std::u16string_view::npos);
-    int32_t resolution = kThousandths;
-    Progress progress;
-    if (isKeyed) {
-        result.layout = RecordingLayout::Keyed;
-        progress = ReadKeyed(reader, 2 * uint64_t{keyed}, slot, resolution);
-    } else if (table != std::u16string_view::npos) {
-        result.layout = RecordingLayout::Table;
-        progress = ReadTable(reader, 2 * uint64_t{table}, slot, resolution);
-    } else {
+    MakeHead(head, headBytes, headLength);
+    const Layout layout = DetectLayout(head.text);
+    if (layout.kind == RecordingLayout::Unknown) {
         result.status = LoadStatus::UnknownLayout;
         return result;
     }
+    result.layout = layout.kind;
+
+    ReadCursor cursor;
+    Committed committed;
+    reader.Seek(layout.marker);
+    Advance(reader, layout.kind, cursor, slot, follower != nullptr ? &committed : nullptr);
     if (reader.Failed() || reader.Cancelled()) {
         result.status = reader.Failed() ? LoadStatus::ReadFailed : LoadStatus::Cancelled;
         return result;
     }
 
-    slot.lastIndex = progress.lastIndex;
-    slot.valueResolution = resolution;
+    slot.lastIndex = cursor.next - 1;
+    slot.valueResolution = cursor.resolution;
     result.status = LoadStatus::Loaded;
-    if (progress.truncated)
+    if (cursor.stop == ReadCursor::Stop::SlotFull)
         result.status = LoadStatus::Truncated;
-    else if (reader.Overlong())
+    else if (cursor.stop == ReadCursor::Stop::LongLine)
         result.status = LoadStatus::LineTooLong;
     // The data ended as the layout says; points after that line are not read,
     // but the user hears of them.
-    else if (progress.stoppedByRule && reader.FoundAhead(isKeyed ? u'_' : u'\t'))
+    else if (cursor.stop == ReadCursor::Stop::EndOfData && reader.FoundAhead(PointMark(layout.kind)))
         result.status = LoadStatus::DataLeftUnread;
-    result.valueResolution = resolution;
-    result.pointCount = progress.lastIndex + 1;
-    result.dataLines = progress.dataLines;
+    result.valueResolution = cursor.resolution;
+    result.pointCount = slot.lastIndex + 1;
+    result.dataLines = cursor.lines;
+
+    if (follower != nullptr) {
+        RecordingFollower& f = *follower;
+        // A cut file says so once, at its load, and is not read further.
+        f.ended_ = result.status != LoadStatus::Loaded;
+        f.stamp_ = source.Stamp();
+        f.layout_ = layout.kind;
+        f.marker_ = layout.marker;
+        f.head_.assign(headBytes, headBytes + headLength);
+        f.headFinal_ = head.Final();
+        f.cursor_ = committed.cursor;
+        f.offset_ = committed.offset;
+        f.readEnd_ = source.Length();
+        f.before_ = BytesOf(source, f.offset_ - std::min<uint64_t>(f.offset_, RecordingFollower::kOverlapBytes),
+                            f.offset_);
+        if (committed.tail)
+            f.tail_ = BytesOf(source, f.offset_, source.Length());
+        // What the load showed: its last line too, whole or not.
+        f.tailShown_ = true;
+        if (f.cursor_.stop == ReadCursor::Stop::EndOfData) {
+            // The load looked for points after the end of the data as far as
+            // the file went.
+            f.dataEnd_ = f.offset_;
+            const uint64_t looked = std::min(reader.Length(), f.offset_ + 2 * kLookAheadUnits);
+            f.before_ = BytesOf(source, looked - std::min<uint64_t>(looked, RecordingFollower::kOverlapBytes), looked);
+            f.offset_ = looked;
+            if (looked == f.dataEnd_ + 2 * kLookAheadUnits)
+                f.ended_ = true;  // all of it there, without points
+        }
+    }
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// Following
+
+TailRequest RecordingFollower::NextRequest() const
+{
+    TailRequest r;
+    r.known = stamp_;
+    r.head = kHeadBytes;
+    if (restart_) {
+        r.from = 0;
+        r.limit = kChunkBytes;
+        r.force = forceNext_;
+    } else {
+        r.from = offset_ - before_.size();
+        r.limit = before_.size() + kChunkBytes;
+        // A look cut short by its limit left more to read.
+        r.force = readEnd_ < stamp_.size;
+    }
+    return r;
+}
+
+void RecordingFollower::Show(const ReadCursor& cursor, GraphRecord& slot) const
+{
+    slot.lastIndex = cursor.next - 1;
+    slot.valueResolution = cursor.resolution;
+}
+
+FollowStep RecordingFollower::Apply(const TailRead& read, GraphRecord& slot)
+{
+    FollowStep step;
+    if (ended_) {
+        step.ended = true;
+        return step;
+    }
+    switch (read.kind) {
+    case TailRead::Kind::Failed:
+        return step;  // perhaps a moment's trouble: the next look tries again
+    case TailRead::Kind::Vanished:
+        ended_ = step.ended = true;
+        return step;
+    case TailRead::Kind::Unchanged:
+        // A file that stayed as it was for a look has its last line written,
+        // line end or not.
+        if (!restart_ && !tail_.empty() && !tailShown_)
+            ShowTail(slot, step);
+        return step;
+    case TailRead::Kind::Read:
+        break;
+    }
+    if (restart_) {
+        FromStart(read, slot, step);
+        return step;
+    }
+
+    // Still the same file, only grown? Written anew from the start otherwise.
+    const bool sameHead = read.head.size() >= head_.size() && std::equal(head_.begin(), head_.end(), read.head.begin());
+    const bool sameBefore = read.from == offset_ - before_.size() && read.bytes.size() >= before_.size() &&
+                            std::equal(before_.begin(), before_.end(), read.bytes.begin());
+    bool anew = !read.stamp.SameFile(stamp_) || read.stamp.size < stamp_.size || !sameHead || !sameBefore;
+    if (!anew && !headFinal_) {
+        // The head was short: what it says may have changed with the bytes that came.
+        Head head;
+        MakeHead(head, read.head.data(), read.head.size());
+        if (DetectLayout(head.text) == Layout{layout_, marker_}) {
+            head_.assign(read.head.begin(), read.head.begin() + static_cast<ptrdiff_t>(head.bytes));
+            headFinal_ = head.Final();
+        } else {
+            anew = true;
+        }
+    }
+    if (anew) {
+        restart_ = forceNext_ = true;
+        step.again = true;
+        return step;
+    }
+    Continue(read, slot, step);
+    return step;
+}
+
+void RecordingFollower::FromStart(const TailRead& read, GraphRecord& slot, FollowStep& step)
+{
+    stamp_ = read.stamp;
+    readEnd_ = read.from + read.bytes.size();
+    forceNext_ = false;  // from now on, a look reads only when the file changed
+    Head head;
+    MakeHead(head, read.bytes.data(), std::min<size_t>(read.bytes.size(), static_cast<size_t>(read.stamp.size)));
+    const Layout layout = read.from == 0 ? DetectLayout(head.text) : Layout{};
+    if (layout.kind == RecordingLayout::Unknown) {
+        // Not a recording yet (emptied, its head still being written): the
+        // curve stays until it is one; never, once the head is whole.
+        if (head.Final())
+            ended_ = step.ended = true;
+        return;
+    }
+    restart_ = false;
+    layout_ = layout.kind;
+    marker_ = layout.marker;
+    head_.assign(read.bytes.begin(), read.bytes.begin() + static_cast<ptrdiff_t>(head.bytes));
+    headFinal_ = head.Final();
+    cursor_ = {};
+    offset_ = marker_;
+    tail_.clear();
+    tailShown_ = false;
+    step.changed = true;
+    Continue(read, slot, step);
+}
+
+void RecordingFollower::Continue(const TailRead& read, GraphRecord& slot, FollowStep& step)
+{
+    stamp_ = read.stamp;
+    const uint64_t chunkEnd = read.from + read.bytes.size();
+    readEnd_ = chunkEnd;
+    const bool toTheEnd = chunkEnd >= read.stamp.size;
+    ChunkSource source(read.from, read.bytes);
+
+    if (cursor_.stop == ReadCursor::Stop::None) {
+        const bool tailWasShown = tailShown_ && !tail_.empty();
+        LineReader reader(source, chunkEnd, kNoProgress);
+        reader.Seek(offset_);
+        ReadCursor cursor = cursor_;
+        Committed committed;
+        Advance(reader, layout_, cursor, slot, &committed);
+        step.changed = step.changed || committed.offset != offset_ || tailWasShown;
+        cursor_ = committed.cursor;
+        offset_ = committed.offset;
+        dataEnd_ = offset_;
+        before_.assign(read.bytes.begin() + static_cast<ptrdiff_t>(offset_ - std::min<uint64_t>(offset_, kOverlapBytes) - read.from),
+                       read.bytes.begin() + static_cast<ptrdiff_t>(offset_ - read.from));
+        // A last line without its line end waits; a line the limit cut is read whole next time.
+        if (committed.tail && toTheEnd)
+            tail_.assign(read.bytes.begin() + static_cast<ptrdiff_t>(offset_ - read.from), read.bytes.end());
+        else
+            tail_.clear();
+        tailShown_ = false;
+        Show(cursor_, slot);
+    }
+    Settle(read, step);
+}
+
+void RecordingFollower::ShowTail(GraphRecord& slot, FollowStep& step)
+{
+    ChunkSource source(offset_, tail_);
+    LineReader reader(source, offset_ + tail_.size(), kNoProgress);
+    reader.Seek(offset_);
+    ReadCursor cursor = cursor_;
+    Advance(reader, layout_, cursor, slot, nullptr);
+    Show(cursor, slot);
+    tailShown_ = true;
+    step.changed = true;
+    if (cursor.stop == ReadCursor::Stop::SlotFull) {
+        step.warning = LoadStatus::Truncated;
+        ended_ = step.ended = true;
+    }
+}
+
+// The reading stopped for good, or it may yet find points after the end of the data.
+void RecordingFollower::Settle(const TailRead& read, FollowStep& step)
+{
+    switch (cursor_.stop) {
+    case ReadCursor::Stop::None:
+        return;
+    case ReadCursor::Stop::SlotFull:
+        step.warning = LoadStatus::Truncated;
+        break;
+    case ReadCursor::Stop::LongLine:
+        step.warning = LoadStatus::LineTooLong;
+        break;
+    case ReadCursor::Stop::EndOfData: {
+        // The stretch a load looks at begins after the line that ended the
+        // data; each look searches on from where the last one got to.
+        const uint64_t chunkEnd = (read.from + read.bytes.size()) & ~uint64_t{1};
+        const uint64_t end = std::min(chunkEnd, dataEnd_ + 2 * kLookAheadUnits);
+        if (end > offset_) {
+            ChunkSource source(read.from, read.bytes);
+            LineReader reader(source, chunkEnd, kNoProgress);
+            reader.Seek(offset_);
+            if (reader.FoundAhead(PointMark(layout_), (end - offset_) / 2)) {
+                step.warning = LoadStatus::DataLeftUnread;
+                break;
+            }
+            before_.assign(read.bytes.begin() + static_cast<ptrdiff_t>(end - std::min<uint64_t>(end, kOverlapBytes) - read.from),
+                           read.bytes.begin() + static_cast<ptrdiff_t>(end - read.from));
+            offset_ = end;
+        }
+        if (offset_ < dataEnd_ + 2 * kLookAheadUnits)
+            return;  // the stretch is not all there yet
+        break;
+    }
+    }
+    ended_ = step.ended = true;
 }
 
 }  // namespace lumvex

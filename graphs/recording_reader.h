@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphs/graph_record.h"
 
@@ -57,6 +58,29 @@ struct LoadResult {
     bool Added() const { return IsLoaded(status); }
 };
 
+// Which file a recording was read from and how it stood: its identity (device
+// and inode; on Windows the volume's serial number and the file's index), its
+// length and the time of its last write, in the system's own ticks. A file
+// that keeps its identity and length and whose last write is the same has not
+// changed. 0 for an identity means unknown: a file's name alone does not say
+// which file it is on Windows.
+struct FileStamp {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;
+
+    bool IdentityKnown() const { return volume != 0 || file != 0; }
+    // Whether two looks saw the same file (as far as both know).
+    bool SameFile(const FileStamp& o) const
+    {
+        return !IdentityKnown() || !o.IdentityKnown() || (volume == o.volume && file == o.file);
+    }
+    // Whether two looks saw the same file as it was.
+    bool Unchanged(const FileStamp& o) const { return SameFile(o) && size == o.size && modified == o.modified; }
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 // Bytes of one recording. The whole file need not be in memory; offsets are
 // 64-bit because a file may exceed 2 GiB.
 class ByteSource {
@@ -67,6 +91,8 @@ public:
     virtual int64_t ReadAt(uint64_t offset, void* buf, size_t n) = 0;
     // False when the source stands for a file that could not be opened.
     virtual bool IsOpen() const { return true; }
+    // The file as it stood when it was opened; a source in memory knows only its length.
+    virtual FileStamp Stamp() const { return {0, 0, Length(), 0}; }
 };
 
 class MemorySource : public ByteSource {
@@ -91,8 +117,9 @@ public:
     FileSource& operator=(const FileSource&) = delete;
 
     bool IsOpen() const override;
-    uint64_t Length() const override { return length_; }
+    uint64_t Length() const override { return stamp_.size; }
     int64_t ReadAt(uint64_t offset, void* buf, size_t n) override;
+    FileStamp Stamp() const override { return stamp_; }
 
 private:
 #ifdef _WIN32
@@ -100,13 +127,136 @@ private:
 #else
     int fd_ = -1;
 #endif
-    uint64_t length_ = 0;
+    FileStamp stamp_;  // its length as it was opened: what is read of it
 };
+
+class RecordingFollower;
 
 // Reads one recording into `slot`: values, times, lastIndex and valueResolution
 // (not name). On UnknownLayout and OpenFailed the slot is untouched; on
-// ReadFailed and Cancelled its content is partial and means nothing.
-LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgress& progress = {});
+// ReadFailed and Cancelled its content is partial and means nothing. With
+// `follower`, a load that adds a graph also sets it up to read on from there
+// as the file grows (see RecordingFollower).
+LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgress& progress = {},
+                         RecordingFollower* follower = nullptr);
+
+// ---------------------------------------------------------------------------
+// Following a recording while it is written: a logger appends a line every few
+// seconds, and what a look at the file finds is read on from where the last
+// read stopped, so the cost grows with what was appended, never with the
+// file's length. The points are always those a fresh load of the file's
+// complete lines gives, the keyed repeat rule and every stop included:
+//   - a last line without its line end (or with half a UTF-16 unit) is still
+//     being written: it is read only once the file has stayed as it is for
+//     one look (as a load reads it), and read again should it grow after all;
+//   - a file that shrank, was replaced (another identity) or written anew
+//     from its start (its head or the bytes before the read position differ)
+//     is read again from its start; the curve stays until the new content has
+//     a layout;
+//   - the slot full, an overlong line, or points after the end of the data
+//     give the load's warning, once, and end the following; the data ended
+//     without points after it ends it too once the megabyte a load looks at
+//     is there;
+//   - a file that is gone, or no longer a regular file, keeps its curve and
+//     is not looked at again.
+//
+// USAGE (the looks at the file may run on another thread; Apply not)
+//   RecordingFollower follower;
+//   store.Add(file, name, progress, &follower);          // the load sets it up
+//   TailRead read = ReadTail(path, follower.NextRequest());
+//   FollowStep step = store.Follow(n, follower, read);   // changes graph n
+//   if (step.again) ... read again at once;  if (step.ended) ... stop looking
+
+// What a look at a growing file is asked for.
+struct TailRequest {
+    FileStamp known;        // the file as last seen: found so, nothing is read
+    bool force = false;     // read all the same
+    uint64_t from = 0;      // the first byte wanted
+    uint64_t limit = 0;     // at most this many bytes from there
+    size_t head = 0;        // and the file's first bytes, up to this many
+};
+
+// What a look found.
+struct TailRead {
+    enum class Kind : uint8_t {
+        Unchanged,  // as `known`: a stat, nothing read
+        Read,       // bytes and head read as asked
+        Vanished,   // no file of that name any more, or not a regular file
+        Failed,     // an error (access, I/O): try again later
+    };
+    Kind kind = Kind::Failed;
+    FileStamp stamp;
+    uint64_t from = 0;
+    std::vector<uint8_t> bytes;  // from `from` on, as many as asked and there were
+    std::vector<uint8_t> head;   // from 0
+};
+
+// One look at a file by its name: its stamp, then, if it changed or `force`,
+// the bytes asked for. Only a regular file is read, opened without blocking
+// and, on Windows, sharing it with its writer. May block as long as the file
+// system does (a share that went away): call it off the window's thread.
+TailRead ReadTail(const std::filesystem::path& path, const TailRequest& request);
+
+// What applying a look changed.
+struct FollowStep {
+    bool changed = false;  // the graph's points or unit: draw it again
+    bool again = false;    // the file was written anew: look again at once, from its start
+    // Truncated, LineTooLong or DataLeftUnread: the load's warning, given once
+    // when the file reaches it; Loaded otherwise.
+    LoadStatus warning = LoadStatus::Loaded;
+    bool ended = false;  // nothing more can come: look no more
+};
+
+// The place of the reader in a recording after some of its lines.
+struct ReadCursor {
+    enum class Stop : uint8_t { None, EndOfData, SlotFull, LongLine };
+    int32_t next = 0;    // the index the next point is stored at (a keyed repeat overwrites it)
+    int64_t lines = 0;   // data lines converted, keyed repeats included
+    int32_t resolution = kThousandths;
+    bool headerRead = false;  // table layout: the header line is behind
+    Stop stop = Stop::None;
+};
+
+class RecordingFollower {
+public:
+    // How much of a file one look reads at most: a slot's worth of typical
+    // lines, and the stretch after the end of the data a load looks at.
+    static constexpr uint64_t kChunkBytes = uint64_t{1} << 20;
+    // The bytes before the read position compared at each look.
+    static constexpr size_t kOverlapBytes = 64;
+
+    // The next look at the file. Nothing to follow (no load set it up, or it
+    // ended): ended is true.
+    TailRequest NextRequest() const;
+    // Applies what a look found to `slot`, the graph this follower's load read.
+    FollowStep Apply(const TailRead& read, GraphRecord& slot);
+    bool Ended() const { return ended_; }
+    const FileStamp& Stamp() const { return stamp_; }
+
+private:
+    friend LoadResult ReadRecording(ByteSource&, GraphRecord&, const ReadProgress&, RecordingFollower*);
+    void Continue(const TailRead& read, GraphRecord& slot, FollowStep& step);
+    void FromStart(const TailRead& read, GraphRecord& slot, FollowStep& step);
+    void ShowTail(GraphRecord& slot, FollowStep& step);
+    void Show(const ReadCursor& cursor, GraphRecord& slot) const;
+    void Settle(const TailRead& read, FollowStep& step);
+
+    FileStamp stamp_;
+    RecordingLayout layout_ = RecordingLayout::Unknown;
+    uint64_t marker_ = 0;          // where the layout's reading begins
+    std::vector<uint8_t> head_;    // the file's first bytes as read, up to the head's 2000
+    bool headFinal_ = false;       // more bytes can no longer change the layout
+    ReadCursor cursor_;            // as of the last complete line
+    uint64_t offset_ = 0;          // where the line after it begins; after the end of the data, how far it was searched
+    uint64_t dataEnd_ = 0;         // where the line after the last complete one begins
+    std::vector<uint8_t> before_;  // the bytes just before offset_
+    std::vector<uint8_t> tail_;    // a last line without its line end
+    bool tailShown_ = false;
+    uint64_t readEnd_ = 0;         // how far the file has been read
+    bool restart_ = false;         // read from the start at the next look
+    bool forceNext_ = false;
+    bool ended_ = true;
+};
 
 // Text conversions of a data line, as the C library's wcstol (base 10) and
 // wcstod read them in the classic "C" locale, whatever the process locale is.

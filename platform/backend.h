@@ -1,9 +1,9 @@
 // What a backend implements. Exactly one backend library is linked into a
 // program; each defines CreateDialogHost, GetSystemMetrics, LoadAppIcon,
-// WriteConsole and RunApp, and its DialogHost turns the toolkit's input into
-// the dialog's typed events (Dialog::Handle*). The rest (the mouse held and
-// taken, the pace of a progress window, FileDialog) is platform/dialog.cpp,
-// once for all of them.
+// WriteConsole and RunApp, and its DialogHost turns the toolkit's input and
+// timers into the dialog's typed events (Dialog::Handle*). The rest (the
+// mouse held and taken, the pace of a progress window, FileDialog, ticks held
+// back while a box is up) is platform/dialog.cpp, once for all of them.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,13 @@ public:
     virtual void CaptureMouse(bool take) = 0;
     // The pointer over the client area now, client pixels; nothing elsewhere.
     virtual std::optional<canvas::Point> PointerInClient() const = 0;
+
+    // A timer of this window: Dialog::HandleTimer(id) every `milliseconds`,
+    // on the window's thread, until KillTimer; setting an id again restarts
+    // it. The system's timers (a window's WM_TIMER, the toolkit's) cost
+    // nothing between ticks.
+    virtual void SetTimer(uint32_t id, uint32_t milliseconds) = 0;
+    virtual void KillTimer(uint32_t id) = 0;
 
     // The progress window of a long operation run on this window's thread,
     // paced by ProgressWindow (dialog.h). Now is its clock. ShowProgress shows

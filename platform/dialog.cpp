@@ -71,6 +71,7 @@ intptr_t Dialog::DoModal()
     host_ = CreateDialogHost(*this, owner);
     if (!host_)
         return kModalFailed;
+    const Modal up(owner);
     const intptr_t result = host_->RunModal();
     host_.reset();
     held_ = captured_ = 0;
@@ -117,6 +118,7 @@ void Dialog::SetIcon(IconHandle icon, bool big)
 
 intptr_t Dialog::MessageBox(std::u16string_view text, std::u16string_view caption)
 {
+    const Modal up(this);
     return host_ ? host_->MessageBox(text, caption) : kModalFailed;
 }
 
@@ -150,6 +152,26 @@ void Dialog::SetCapture()
 std::optional<canvas::Point> Dialog::PointerPosition() const
 {
     return host_ ? host_->PointerInClient() : std::nullopt;
+}
+
+void Dialog::SetTimer(uint32_t id, uint32_t milliseconds)
+{
+    if (host_)
+        host_->SetTimer(id, milliseconds);
+}
+
+void Dialog::KillTimer(uint32_t id)
+{
+    if (host_)
+        host_->KillTimer(id);
+}
+
+bool Dialog::HandleTimer(uint32_t id)
+{
+    if (modal_ > 0)
+        return false;
+    OnTimer(id);
+    return true;
 }
 
 canvas::Painter& Dialog::PaintDC() { return *paintDC_; }
@@ -268,6 +290,7 @@ intptr_t FileDialog::DoModal()
         owner = App::Current()->m_pMainWnd;
     if (owner == nullptr || owner->Host() == nullptr)
         return kIdCancel;
+    const Dialog::Modal up(owner);
     FileChoice choice;
     const bool chosen = open_ ? owner->Host()->ChooseFileToOpen(filter, choice)
                               : owner->Host()->ChooseFileToSave(filter, defaultExt, choice);
@@ -279,8 +302,10 @@ intptr_t FileDialog::DoModal()
     return kIdOk;
 }
 
+// The whole operation counts as a box of its window: the window takes no
+// tick while it runs, shown or not.
 ProgressWindow::ProgressWindow(Dialog& owner, const ProgressText& text)
-    : host_(owner.Host()), caption_(text.caption), text_(text.text), cancel_(text.cancel)
+    : modal_(&owner), host_(owner.Host()), caption_(text.caption), text_(text.text), cancel_(text.cancel)
 {
     if (host_)
         pacer_.emplace(host_->Now());

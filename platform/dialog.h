@@ -266,6 +266,12 @@ public:
     // The metrics GetSystemMetrics reports have changed (on Linux: the window
     // manager's frame became known).
     virtual void OnSettingChange() {}
+    // A tick of a timer the dialog set (SetTimer). None comes while one of
+    // its message boxes, file dialogs, modal dialogs or progress windows is
+    // up: those ticks are dropped (the system would deliver them into the
+    // middle of the command that opened the box), and a timer's next tick
+    // comes after it.
+    virtual void OnTimer(uint32_t) {}
     // What the minimised window shows while it is dragged.
     virtual IconHandle OnQueryDragIcon() { return nullptr; }
 
@@ -299,6 +305,12 @@ public:
     // Where the pointer is over the client area now, in client pixels;
     // nothing when it is elsewhere.
     std::optional<canvas::Point> PointerPosition() const;
+    // OnTimer(id) every `milliseconds` until KillTimer(id) or the window's end.
+    void SetTimer(uint32_t id, uint32_t milliseconds);
+    void KillTimer(uint32_t id);
+    // Whether one of this window's boxes, file dialogs, modal dialogs or
+    // progress windows is up.
+    bool ModalUp() const { return modal_ > 0; }
     bool HasWindow() const { return host_ != nullptr; }
     DialogHost* Host() const { return host_.get(); }
     // For drivers that open the window without a modal run (the headless test
@@ -335,6 +347,8 @@ public:
     // window now opens the command line's files.
     void HandleShown();
     void HandleSettingChange() { OnSettingChange(); }
+    // A timer's tick; dropped while a box is up (see OnTimer).
+    bool HandleTimer(uint32_t id);
     // A command: the dialog first, then the application.
     bool HandleCommand(uint32_t id);
     IconHandle HandleQueryDragIcon() { return OnQueryDragIcon(); }
@@ -342,8 +356,31 @@ public:
     bool HasCapture() const { return captured_ != 0; }
 
 private:
+    friend class FileDialog;
+    friend class ProgressWindow;
+    // Counts the boxes and dialogs of this window that are up, for its life.
+    class Modal {
+    public:
+        explicit Modal(Dialog* owner) : owner_(owner)
+        {
+            if (owner_ != nullptr)
+                ++owner_->modal_;
+        }
+        ~Modal()
+        {
+            if (owner_ != nullptr)
+                --owner_->modal_;
+        }
+        Modal(const Modal&) = delete;
+        Modal& operator=(const Modal&) = delete;
+
+    private:
+        Dialog* owner_;
+    };
+
     const DialogTemplate& template_;
     Dialog* parent_;
+    int modal_ = 0;
     std::unique_ptr<DialogHost> host_;
     canvas::Painter* paintDC_ = nullptr;
     PixelRect paintRect_{};
@@ -417,6 +454,7 @@ public:
     bool Report(uint64_t done, uint64_t total);
 
 private:
+    Dialog::Modal modal_;
     DialogHost* host_;
     std::u16string caption_, text_, cancel_;
     std::optional<ProgressPacer> pacer_;

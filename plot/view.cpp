@@ -53,8 +53,13 @@ void PlotView::SetGraphs(std::span<const GraphRecord> graphs, int32_t unit)
     unit_ = unit;
     index_.clear();
     index_.reserve(graphs.size());
-    for (const GraphRecord& graph : graphs)
+    dataEnd_ = 0;
+    for (const GraphRecord& graph : graphs) {
         index_.emplace_back(graph);
+        if (graph.HasPoints())
+            dataEnd_ = std::max<int64_t>(
+                dataEnd_, *std::max_element(graph.times.begin(), graph.times.begin() + graph.PointCount()));
+    }
     if (graphs.empty()) {
         // Nothing left to look at: the next graph opens in the full view.
         markerA_.reset();
@@ -64,6 +69,21 @@ void PlotView::SetGraphs(std::span<const GraphRecord> graphs, int32_t unit)
         zoomBox_.reset();
     }
     Remap(MapFullView(graphs_, unit_, geometry_));
+}
+
+void PlotView::GraphsGrew(std::span<const GraphRecord> graphs, int32_t unit)
+{
+    const PlotWindow before = map_.window, fullBefore = map_.Full();
+    const bool timeZoomed = before.t0 != fullBefore.t0 || before.t1 != fullBefore.t1;
+    const int64_t endBefore = dataEnd_;
+    SetGraphs(graphs, unit);
+    // A time window that stayed (see Remap) and showed the end moves on by
+    // as much as the end did, within the recordings' extent.
+    const PlotWindow& now = map_.window;
+    if (timeZoomed && now.t0 == before.t0 && now.t1 == before.t1 && before.t1 >= endBefore && dataEnd_ > endBefore) {
+        const int64_t dt = dataEnd_ - endBefore;
+        SetWindow({before.t0 + dt, before.t1 + dt, now.v0, now.v1});
+    }
 }
 
 void PlotView::Remap(const PlotMapping& full)

@@ -55,6 +55,11 @@ public:
     // The graphs on show (slot 1 first) and the unit they are shown in, each
     // time the store changes: their time order is made here, once.
     void SetGraphs(std::span<const GraphRecord> graphs, int32_t unit);
+    // The same after graphs on show grew, or were read anew, in place (a
+    // followed file): the scales fit them as after a load, and a zoomed time
+    // window whose right edge was at or past the end of the data moves on
+    // with the end, as a terminal follows its last line.
+    void GraphsGrew(std::span<const GraphRecord> graphs, int32_t unit);
     void SetLineWidth(int32_t width) { lineWidth_ = width; }
 
     int32_t LineWidth() const { return lineWidth_; }
@@ -152,6 +157,7 @@ private:
     std::span<const GraphRecord> graphs_;
     int32_t unit_ = kThousandths;
     std::vector<CurveTimeIndex> index_;
+    int64_t dataEnd_ = 0;  // the latest time recorded in any graph on show
     int32_t lineWidth_ = 2;
     PlotMapping map_;
 

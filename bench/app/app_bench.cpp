@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <chrono>
+#include <vector>
 
 #include "app/lumvex_app.h"
 #include "app/lumvex_dlg.h"
@@ -166,5 +168,46 @@ BENCHMARK(BM_Explore)
     ->Arg(static_cast<int>(Step::PanStep))
     ->Arg(static_cast<int>(Step::MarkerMove))
     ->Unit(benchmark::kMillisecond);
+
+// A followed recording's logger appends a line: from the window's next look
+// at its five followed files (four unchanged, a stat each; one read from
+// where it stopped) to the repainted window. Five recordings of 29000 points
+// each, so each pass draws about as much as five full ones.
+void AppendLine(const fs::path& path, int i)
+{
+    const int mv = 9000 - i % 500;
+    const std::string text = "U_" + std::to_string(100000 + 2 * i) + "=" + std::to_string(mv / 1000) + "," +
+                             std::to_string(1000 + mv % 1000).substr(1) + "\r\n";
+    std::u16string line(text.begin(), text.end());
+    const std::vector<uint8_t> bytes = lumvex::testing::Utf16Le(line);
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void BM_FollowedLineToRepaintedWindow(benchmark::State& state)
+{
+    std::vector<fs::path> files;
+    Viewer v;
+    for (int i = 0; i < 5; ++i) {
+        files.push_back(LongRecording(29000, ("-f" + std::to_string(i) + ".raz").c_str()));
+        v.Add(files.back());
+    }
+    auto& w = v.session->window();
+    const int before = v.dlg->View().Graphs()[2].PointCount();
+    int appended = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (state.range(0) == 1)
+            AppendLine(files[2], appended++);
+        state.ResumeTiming();
+        w.Advance(std::chrono::seconds(1));
+    }
+    if (v.dlg->View().Graphs()[2].PointCount() != before + appended || w.Timers().empty())
+        state.SkipWithError("the appended lines were not followed");
+    for (const fs::path& f : files)
+        fs::remove(f);
+}
+// 0: nothing was written (five stats); 1: a line was.
+BENCHMARK(BM_FollowedLineToRepaintedWindow)->ArgName("appended")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -208,6 +208,53 @@ void Window::SettingChange()
     PumpPaints();
 }
 
+void Window::Advance(std::chrono::milliseconds time)
+{
+    const ProgressPacer::Clock::time_point until = clock_ + time;
+    TickUntil(until);
+    clock_ = std::max(clock_, until);
+}
+
+void Window::TickUntil(ProgressPacer::Clock::time_point until)
+{
+    while (!ended_) {
+        auto next = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (it->second.due <= until && (next == timers_.end() || it->second.due < next->second.due))
+                next = it;
+        if (next == timers_.end())
+            return;
+        const uint32_t id = next->first;
+        clock_ = std::max(clock_, next->second.due);
+        next->second.due += next->second.interval;
+        ++Environment::Get().timerTicks;
+        dialog_.HandleTimer(id);
+        PumpPaints();
+    }
+}
+
+void Window::SetTimer(uint32_t id, uint32_t milliseconds)
+{
+    const std::chrono::milliseconds interval{std::max<uint32_t>(milliseconds, 1)};
+    timers_[id] = {interval, clock_ + interval};
+}
+
+void Window::KillTimer(uint32_t id) { timers_.erase(id); }
+
+std::map<uint32_t, std::chrono::milliseconds> Window::Timers() const
+{
+    std::map<uint32_t, std::chrono::milliseconds> out;
+    for (const auto& [id, timer] : timers_)
+        out[id] = timer.interval;
+    return out;
+}
+
+void Window::WhileModal()
+{
+    if (const auto whileModal = Environment::Get().whileModal)
+        whileModal(*this);
+}
+
 void Window::SetIconic(bool iconic)
 {
     iconic_ = iconic;
@@ -236,6 +283,8 @@ intptr_t Window::RunModal()
             rec.controls.push_back(DialogUnitsToPixels(c.x, c.y, c.cx, c.cy, Environment::kBaseUnits));
         rec.ownerDisabled = true;
         env.modalDialogs.push_back(std::move(rec));
+        if (auto* ow = dynamic_cast<Window*>(owner_->Host()))
+            ow->WhileModal();
         if (!ended_)
             EndModal(env.modalResult);
         return result_;
@@ -312,6 +361,7 @@ intptr_t Window::MessageBox(std::u16string_view text, std::u16string_view captio
 {
     Environment& env = Environment::Get();
     env.messageBoxes.push_back({std::u16string(text), std::u16string(caption), env.waitCursorDepth > 0});
+    WhileModal();
     return kIdOk;
 }
 
@@ -337,6 +387,7 @@ bool Window::ChooseFileToOpen(std::u16string_view rawFilter, FileChoice& choice)
 {
     Environment& env = Environment::Get();
     env.fileDialogFilters.push_back(ParseFilterList(rawFilter));
+    WhileModal();
     return TakeAnswer(env.fileAnswers, choice);
 }
 
@@ -345,6 +396,7 @@ bool Window::ChooseFileToSave(std::u16string_view rawFilter, std::u16string_view
     Environment& env = Environment::Get();
     env.saveDialogFilters.push_back(ParseFilterList(rawFilter));
     env.saveDialogExtensions.emplace_back(defaultExt);
+    WhileModal();
     return TakeAnswer(env.saveAnswers, choice);
 }
 
@@ -390,6 +442,8 @@ bool Window::ShowProgress(const ProgressText& text, uint64_t done, uint64_t tota
     shown.total = total;
     if (env.duringProgress)
         env.duringProgress(*this);
+    // The toolkit's moment of the event loop: timers due by now tick too.
+    TickUntil(clock_);
     const int before = paints_;
     PumpPaints();
     shown.ownerPaints += paints_ - before;

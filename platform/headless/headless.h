@@ -15,6 +15,8 @@
 //   [x] files dropped or named on the command line
 //   [x] open and save dialogs (answers queued), message boxes, modal dialogs
 //   [x] clipboard picture, wait cursor, progress window (on a scripted clock)
+//   [x] timers on the same clock, which moves when the test says time passes
+//       (Window::Advance), and by each report of a long load
 //   [ ] no real time, no screen, no window manager
 #pragma once
 
@@ -103,6 +105,11 @@ struct Environment {
     int cancelProgressAt = 0;
     // Run at each update of a shown progress window: what the user does meanwhile.
     std::function<void(Window&)> duringProgress;
+    // Run while a message box, a file dialog or a nested modal dialog of a
+    // window is up, with that window: what happens meanwhile (time passing).
+    std::function<void(Window&)> whileModal;
+    // Ticks of every window's timers, delivered or dropped.
+    int timerTicks = 0;
     std::vector<ProgressRecord> progressWindows;
 
     void Reset();
@@ -150,6 +157,8 @@ public:
     void PressEnter() { Command(static_cast<uint32_t>(kIdOk)); }
     void CloseBox() { Command(static_cast<uint32_t>(kIdCancel)); }
     void SetIconic(bool iconic);
+    // Time passes: each timer due meanwhile ticks, in the order they fall due.
+    void Advance(std::chrono::milliseconds time);
     // The system tells the window its metrics changed (after the test has
     // changed Environment::metrics): WM_SETTINGCHANGE, or on Linux the window
     // manager's frame becoming known.
@@ -167,6 +176,8 @@ public:
     bool PaintPending() const { return invalid_; }
     // Whether the window has the mouse (the dialog's SetCapture).
     bool HasMouse() const { return mouseTaken_; }
+    // The timers set and their intervals.
+    std::map<uint32_t, std::chrono::milliseconds> Timers() const;
     IconHandle BigIcon() const { return bigIcon_; }
     IconHandle SmallIcon() const { return smallIcon_; }
     Dialog& GetDialog() { return dialog_; }
@@ -192,6 +203,8 @@ public:
     void EndWaitCursor() override;
     void CaptureMouse(bool take) override { mouseTaken_ = take; }
     std::optional<canvas::Point> PointerInClient() const override { return pointer_; }
+    void SetTimer(uint32_t id, uint32_t milliseconds) override;
+    void KillTimer(uint32_t id) override;
     // The scripted clock: it moves on by Environment::progressStep each time
     // a long operation asks it the time, which it does once a report.
     ProgressPacer::Clock::time_point Now() override;
@@ -202,6 +215,10 @@ private:
     void ResizeClient(int width, int height);
     // While a progress window is shown, the user's input to this one is refused.
     bool RefusesInput();
+    // Ticks every timer due by `until`, the clock moving to each.
+    void TickUntil(ProgressPacer::Clock::time_point until);
+    // What the test has happen while a box or dialog of this window is up.
+    void WhileModal();
 
     Dialog& dialog_;
     Dialog* owner_;
@@ -224,6 +241,11 @@ private:
     IconHandle bigIcon_, smallIcon_;
     ProgressPacer::Clock::time_point clock_{};
     bool progressShown_ = false;
+    struct Timer {
+        std::chrono::milliseconds interval;
+        ProgressPacer::Clock::time_point due;
+    };
+    std::map<uint32_t, Timer> timers_;
 };
 
 // The screen without task bars, from the metrics: SM_CYFULLSCREEN leaves out

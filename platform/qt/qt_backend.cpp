@@ -16,6 +16,7 @@
 //   [x] files dropped from a file manager (by their names' bytes)
 //   [x] open and save dialogs (QFileDialog, or a chooser a test sets), message
 //       boxes, the clipboard picture, the wait cursor, the progress window
+//   [x] timers (QTimer, coarse: nothing runs between ticks)
 //   [ ] no native file dialogs: the toolkit's own keeps no settings on disk
 #include "platform/qt/qt_backend.h"
 
@@ -60,7 +61,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
@@ -369,6 +372,8 @@ public:
     // Qt keeps the mouse for the pressed widget until every button is up.
     void CaptureMouse(bool) override {}
     std::optional<canvas::Point> PointerInClient() const override;
+    void SetTimer(uint32_t id, uint32_t milliseconds) override;
+    void KillTimer(uint32_t id) override;
     bool ShowProgress(const ProgressText& text, uint64_t done, uint64_t total) override;
     void EndProgress() override;
 
@@ -430,6 +435,8 @@ private:
     std::optional<Geometry> pendingMove_;
     // A long load's progress window, while it is shown.
     ProgressDialog* progress_ = nullptr;
+    // The dialog's timers, children of its window.
+    std::map<uint32_t, QPointer<QTimer>> timers_;
     // The last placement asked for, where the window stood when it was asked,
     // and how often in a row it has been asked from there.
     struct Placement {
@@ -1126,6 +1133,30 @@ bool QtWindow::ShowProgress(const ProgressText& text, uint64_t done, uint64_t to
     progress_->SetPermille(Permille(done, total));
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return !progress_->Cancelled();
+}
+
+void QtWindow::SetTimer(uint32_t id, uint32_t milliseconds)
+{
+    if (!top_)
+        return;
+    QPointer<QTimer>& timer = timers_[id];
+    if (timer == nullptr) {
+        timer = new QTimer(top_);
+        QObject::connect(timer, &QTimer::timeout, top_, [this, id] {
+            if (!ended_)
+                dialog_.HandleTimer(id);
+        });
+    }
+    timer->start(static_cast<int>(std::min<uint32_t>(milliseconds, INT32_MAX)));
+}
+
+void QtWindow::KillTimer(uint32_t id)
+{
+    const auto it = timers_.find(id);
+    if (it == timers_.end())
+        return;
+    delete it->second.data();
+    timers_.erase(it);
 }
 
 std::optional<canvas::Point> QtWindow::PointerInClient() const

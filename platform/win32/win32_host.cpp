@@ -278,6 +278,18 @@ void Host::CaptureMouse(bool take)
         ReleaseCapture();
 }
 
+void Host::SetTimer(uint32_t id, uint32_t milliseconds)
+{
+    if (hwnd_ != nullptr)
+        ::SetTimer(hwnd_, id, milliseconds, nullptr);
+}
+
+void Host::KillTimer(uint32_t id)
+{
+    if (hwnd_ != nullptr)
+        ::KillTimer(hwnd_, id);
+}
+
 std::optional<canvas::Point> Host::PointerInClient() const
 {
     POINT at{};
@@ -502,6 +514,11 @@ INT_PTR Host::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (!dialog_.PaintsItself())
             return FALSE;
         Paint();
+        return TRUE;
+    case WM_TIMER:
+        // Also dispatched by the loops of a box over the window: the dialog
+        // drops those.
+        dialog_.HandleTimer(static_cast<uint32_t>(wParam));
         return TRUE;
     case WM_SETTINGCHANGE:
     case WM_DISPLAYCHANGE:

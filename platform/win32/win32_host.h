@@ -22,6 +22,7 @@
 //   [x] open and save dialogs (GetOpenFileNameW, GetSaveFileNameW), message
 //       boxes, the clipboard picture (CF_DIB), the wait cursor, the progress
 //       window (progress.cpp), WM_SETTINGCHANGE and WM_DISPLAYCHANGE
+//   [x] timers (SetTimer, WM_TIMER)
 //   [ ] no DPI awareness declared: Windows enlarges the window itself
 #pragma once
 
@@ -64,6 +65,8 @@ public:
     void EndWaitCursor() override;
     void CaptureMouse(bool take) override;
     std::optional<canvas::Point> PointerInClient() const override;
+    void SetTimer(uint32_t id, uint32_t milliseconds) override;
+    void KillTimer(uint32_t id) override;
     // In progress.cpp.
     bool ShowProgress(const ProgressText& text, uint64_t done, uint64_t total) override;
     void EndProgress() override;

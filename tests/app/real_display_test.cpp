@@ -684,6 +684,66 @@ TEST(RealDesktop, WheelZoomDragPanAndMarkersWithARussianLayout)
         {Samples() / "li-ion-discharge.raz", Samples() / "nimh-cell.raz"});
 }
 
+// A recording its logger is still writing, opened from the command line: the
+// curve grows on the screen as the lines come (each written in two parts, cut
+// anywhere), the window growing with its plot, until it shows what a fresh
+// load of the whole file gives.
+TEST(RealDesktop, ARecordingBeingWrittenGrowsOnTheScreen)
+{
+    auto lines = [](int first, int n) {
+        std::u16string text;
+        for (int i = first; i < first + n; ++i) {
+            const int mv = 4150 - 12 * i;
+            text += Ascii16("U_" + std::to_string(120 * i) + "=" + std::to_string(mv / 1000) + "," +
+                            std::to_string(1000 + mv % 1000).substr(1) + "\r\n");
+        }
+        return text;
+    };
+    const fs::path file = WriteRecording(g_out / "being-written.raz", lines(0, 10));
+    const fs::path rest = WriteRecording(g_out / "being-written.rest", lines(10, 40), false);
+    const fs::path whole = WriteRecording(g_out / "being-written.whole", lines(0, 50));
+    RunViewer(
+        [&](CLumvexDlg& dlg, QWidget* top) {
+            ASSERT_TRUE(WaitFor([&] { return GraphCount(dlg) == 1 && Settled(dlg, top); }));
+            std::string why;
+            ASSERT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+            Screenshot("openbox-100-follow-before");
+            const Rect before = FrameOnScreen(top->winId());
+
+            QProcess writer;
+            writer.start(QStringLiteral(LUMVEX_RECORDING_WRITER),
+                         {QString::fromStdString(rest.string()), QString::fromStdString(file.string()),
+                          QStringLiteral("10"), QStringLiteral("3")});
+            ASSERT_TRUE(writer.waitForStarted(10000));
+            std::set<int> seen;
+            EXPECT_TRUE(WaitFor([&] {
+                seen.insert(dlg.View().Graphs()[0].PointCount());
+                return writer.state() == QProcess::NotRunning;
+            }, 60000)) << "the logger did not finish";
+            EXPECT_EQ(writer.exitCode(), 0);
+            EXPECT_GE(seen.size(), 3u) << "the curve grew only at the end";
+
+            auto expected = std::make_unique<GraphRecord>();
+            FileSource source(whole);
+            ASSERT_EQ(ReadRecording(source, *expected).status, LoadStatus::Loaded);
+            auto same = [&] {
+                const GraphRecord& g = dlg.View().Graphs()[0];
+                return g.lastIndex == expected->lastIndex &&
+                       std::equal(g.times.begin(), g.times.begin() + g.PointCount(), expected->times.begin()) &&
+                       std::equal(g.values.begin(), g.values.begin() + g.PointCount(), expected->values.begin());
+            };
+            EXPECT_TRUE(WaitFor(same)) << dlg.View().Graphs()[0].PointCount() << " points, "
+                                       << expected->PointCount() << " written";
+            EXPECT_TRUE(WaitFor([&] { return Settled(dlg, top); }));
+            EXPECT_TRUE(ShowsCanvasSoon(dlg, top, why)) << why;
+            Screenshot("openbox-100-follow-after");
+            const Rect after = FrameOnScreen(top->winId());
+            EXPECT_GT(after.h, before.h) << "the plot took in the lower volts";
+            EXPECT_TRUE(AtTopCentre(top));
+        },
+        {file});
+}
+
 // Run with QT_SCALE_FACTOR set: the window laid out as at 100 % in logical
 // pixels, the canvas shown enlarged without smoothing, everything on screen.
 TEST(ScaledDesktop, TheWindowIsLaidOutAsAt100PercentAndTheCanvasEnlarged)

@@ -50,7 +50,7 @@ protected:
     // Starts the viewer (the window object is large: always on the heap).
     void Start()
     {
-        dlg_ = std::make_unique<CLumvexDlg>();
+        dlg_ = std::make_unique<CLumvexDlg>(app_.FollowsRecordings());
         app_.m_pMainWnd = dlg_.get();
         session_ = std::make_unique<Session>(*dlg_);
     }

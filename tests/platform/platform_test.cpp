@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,71 @@ TEST_F(PlatformTest, AProgressWindowIsPacedAndCancelled)
         }
         EXPECT_EQ(stopped, c.stopsAt);
     }
+}
+
+// A dialog that notes its timers' ticks.
+class TimedDlg : public Dialog {
+public:
+    TimedDlg() : Dialog(kPlain) {}
+    void OnTimer(uint32_t id) override
+    {
+        ticks.push_back({id, now});
+        if (id == 2 && boxOnTick)
+            MessageBox(u"tick", u"box");
+    }
+    struct Tick {
+        uint32_t id;
+        int at;
+        friend bool operator==(Tick, Tick) = default;
+    };
+    std::vector<Tick> ticks;
+    int now = 0;  // ms, as the test moves the clock
+    bool boxOnTick = false;
+};
+
+// Timers tick in the order they fall due as time passes, restart when set
+// again, stop when killed; none reaches the dialog while one of its boxes or
+// dialogs is up, and those dropped are not made up for.
+TEST_F(PlatformTest, TimersTickAsTimePassesButNotWhileABoxIsUp)
+{
+    TimedDlg dlg;
+    Session session(dlg);
+    auto& w = session.window();
+    auto pass = [&](int ms) {
+        for (int i = 0; i < ms; i += 50) {
+            dlg.now += 50;
+            w.Advance(std::chrono::milliseconds(50));
+        }
+    };
+    dlg.SetTimer(1, 300);
+    dlg.SetTimer(2, 500);
+    pass(1000);
+    using T = TimedDlg::Tick;
+    EXPECT_EQ(dlg.ticks, (std::vector<T>{{1, 300}, {2, 500}, {1, 600}, {1, 900}, {2, 1000}}));
+    EXPECT_EQ(w.Timers(), (std::map<uint32_t, std::chrono::milliseconds>{{1, std::chrono::milliseconds(300)},
+                                                                          {2, std::chrono::milliseconds(500)}}));
+    dlg.ticks.clear();
+    dlg.SetTimer(2, 200);  // again: from now on
+    dlg.KillTimer(1);
+    pass(400);
+    EXPECT_EQ(dlg.ticks, (std::vector<T>{{2, 1200}, {2, 1400}}));
+
+    // A box up for two seconds: the ticks meanwhile are dropped.
+    dlg.ticks.clear();
+    auto& env = Environment::Get();
+    const int ticksBefore = env.timerTicks;
+    env.whileModal = [&](headless::Window& up) {
+        dlg.now += 2000;
+        up.Advance(std::chrono::milliseconds(2000));
+    };
+    dlg.boxOnTick = true;
+    pass(200);  // the tick at 1600 opens a box
+    env.whileModal = nullptr;
+    dlg.boxOnTick = false;
+    EXPECT_EQ(dlg.ticks, (std::vector<T>{{2, 1600}}));
+    EXPECT_EQ(env.timerTicks - ticksBefore, 11) << "the tick that opened the box and ten meanwhile";
+    pass(400);  // on from 3600
+    EXPECT_EQ(dlg.ticks, (std::vector<T>{{2, 1600}, {2, 3800}, {2, 4000}}));
 }
 
 TEST_F(PlatformTest, EachPaintStartsFromAFreshStateAndEraseFillsTheBackground)

@@ -3,8 +3,11 @@
 // error and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -212,6 +215,62 @@ TEST_F(SummaryCommand, CsvOfPointsIsTheSameWithASummary)
     ASSERT_EQ(alone.status, 0);
     ASSERT_EQ(Run("--summary --csv points.csv cell.raz pack.zar").status, 0);
     EXPECT_EQ(ReadAll(dir / "points.csv"), alone.out);
+}
+
+// A recording its logger is still writing: each summary reads the file as it
+// stands when it is opened and ends, never waiting for the writer; the points
+// it counts only grow from one run to the next, from what was there before
+// the writer started to what is there once it has finished.
+TEST_F(SummaryCommand, AGrowingFileIsSummarizedAsItStands)
+{
+    auto lines = [](int first, int n) {
+        std::u16string text;
+        for (int i = first; i < first + n; ++i) {
+            const std::string line = "U_" + std::to_string(10 * i) + "=4," + std::to_string(100 + i % 800) + "\r\n";
+            text.append(line.begin(), line.end());
+        }
+        return text;
+    };
+    WriteRecording(dir / "growing.raz", lines(0, 200));
+    WriteRecording(dir / "rest", lines(200, 20), false);
+    auto points = [this] {
+        const Outcome o = Run("--summary --summary-format csv growing.raz");
+        EXPECT_EQ(o.status, 0) << o.err;
+        // The second line, third field.
+        const size_t row = o.out.find('\n');
+        const std::string line = o.out.substr(row + 1);
+        const size_t a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1);
+        return std::stoi(line.substr(b + 1, c - b - 1));
+    };
+    ASSERT_EQ(points(), 200);
+    std::FILE* writer = ::popen(("'" LUMVEX_RECORDING_WRITER "' '" + (dir / "rest").string() + "' '" +
+                                 (dir / "growing.raz").string() + "' 10 5 & echo $!")
+                                    .c_str(),
+                                "r");
+    ASSERT_NE(writer, nullptr);
+    int pid = 0;
+    ASSERT_EQ(std::fscanf(writer, "%d", &pid), 1);
+    ::pclose(writer);
+    // The writer is the shell's, which has gone: it is reaped by another
+    // process, or left a zombie by one that reaps nothing.
+    auto writing = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string fields;
+        std::getline(stat, fields);
+        const size_t paren = fields.rfind(')');
+        return stat && paren != std::string::npos && paren + 2 < fields.size() && fields[paren + 2] != 'Z';
+    };
+    std::vector<int> seen;
+    for (int i = 0; i < 200 && writing(); ++i) {
+        seen.push_back(points());
+        ::usleep(100000);
+    }
+    seen.push_back(points());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.front(), 200);
+    EXPECT_EQ(seen.back(), 220);
+    // Runs that ended while the writer was still at it.
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](int n) { return n > 200 && n < 220; }), 3);
 }
 
 }  // namespace

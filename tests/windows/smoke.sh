@@ -5,10 +5,11 @@
 # screenshots at the sights the self-check names.
 #   smoke.sh SELFCHECK_EXE SAMPLES_DIR OUT_DIR
 # Passes when every run exits 0 and its report ends in "N passed, 0 failed".
-# Leaves OUT_DIR/smoke-report.txt, OUT_DIR/smoke.png (the plot) and
-# OUT_DIR/smoke-about.png (the About box over the empty window) for the first
-# size, and the same with the size in the name (smoke-1024x768-report.txt, ...)
-# for the others.
+# Leaves OUT_DIR/smoke-report.txt, OUT_DIR/smoke.png (the plot),
+# OUT_DIR/smoke-about.png (the About box over the empty window) and
+# OUT_DIR/smoke-follow.png (a recording grown while its logger wrote it) for
+# the first size, and the same with the size in the name
+# (smoke-1024x768-report.txt, ...) for the others.
 set -euo pipefail
 exe=$(realpath "$1")
 samples=$(realpath "$2")

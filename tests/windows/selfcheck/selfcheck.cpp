@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -157,6 +158,7 @@ struct SmokeRun::State {
     void CheckAboutBoxOverTheEmptyWindow(Host& main);
     void CheckSpecialFiles();
     void CheckSlowLoadCancelled(Host& main);
+    void CheckFollow(Host& main);
     void CheckCommandLineAndDrop(Host& main);
     void CheckCurveCursor(Host& main);
     void CheckExplore(Host& main);
@@ -505,6 +507,101 @@ void SmokeRun::State::CheckSpecialFiles()
 
 // A load that takes long shows its progress window, modal to the main window;
 // Escape there cancels the load, which leaves the window as it was.
+// A logger keeps its recording open for writing, sharing it for reading
+// only, and appends a line now and then, each here in two writes cut inside a
+// UTF-16 unit: the viewer opens the file all the same, and its curve grows to
+// what a fresh load of the whole file gives. Deleted, the file keeps its curve.
+void SmokeRun::State::CheckFollow(Host& main)
+{
+    if (files.empty())
+        return;
+    const std::wstring folder = files[0].substr(0, files[0].find_last_of(L'\\') + 1);
+    const std::wstring path = folder + L"пишется.raz";
+    HANDLE logger = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (logger == INVALID_HANDLE_VALUE) {
+        Check(false, "a recording to follow written");
+        return;
+    }
+    auto write = [logger](const std::string& ascii, bool bom = false) {
+        std::string bytes = bom ? std::string("\xFF\xFE", 2) : std::string();
+        for (const char c : ascii)
+            bytes += {c, '\0'};
+        // Cut inside the middle unit: its low byte now, its high byte after.
+        const size_t cut = bytes.size() / 2 | 1;
+        DWORD written = 0;
+        WriteFile(logger, bytes.data(), static_cast<DWORD>(cut), &written, nullptr);
+        Sleep(20);
+        WriteFile(logger, bytes.data() + cut, static_cast<DWORD>(bytes.size() - cut), &written, nullptr);
+    };
+    auto line = [](int i) {
+        const int mv = 4100 - 7 * i;
+        return "U_" + std::to_string(60 * i) + "=" + std::to_string(mv / 1000) + "," +
+               std::to_string(1000 + mv % 1000).substr(1) + "\r\n";
+    };
+    std::string start;
+    for (int i = 0; i < 10; ++i)
+        start += line(i);
+    write(start, true);
+
+    const auto& view = static_cast<const CLumvexDlg&>(main.Owned()).View();
+    const bool added = AddGraph(main, path);
+    const int loaded = view.Graphs().empty() ? 0 : view.Graphs()[0].PointCount();
+    Check(added && loaded == 10, "a recording its logger holds open for writing loads",
+          std::to_string(loaded) + " points");
+    if (loaded == 0) {
+        CloseHandle(logger);
+        DeleteFileW(path.c_str());
+        return;
+    }
+
+    auto fresh = std::make_unique<GraphRecord>();
+    auto freshPoints = [&] {
+        FileSource source{std::filesystem::path(path)};
+        return ReadRecording(source, *fresh).Added() ? fresh->PointCount() : -1;
+    };
+    auto matches = [&] {
+        if (view.Graphs().empty() || freshPoints() != view.Graphs()[0].PointCount())
+            return false;
+        const GraphRecord& g = view.Graphs()[0];
+        return std::equal(g.times.begin(), g.times.begin() + g.PointCount(), fresh->times.begin()) &&
+               std::equal(g.values.begin(), g.values.begin() + g.PointCount(), fresh->values.begin());
+    };
+    // The window's own timer and message loop run while the lines come.
+    auto pumpUntil = [&](const std::function<bool()>& done, DWORD ms) {
+        const ULONGLONG end = GetTickCount64() + ms;
+        while (!done() && GetTickCount64() < end) {
+            Settle(main);
+            Sleep(20);
+        }
+        return done();
+    };
+    std::vector<int> seen;
+    for (int i = 10; i < 40; ++i) {
+        write(line(i));
+        pumpUntil([] { return false; }, 150);
+        if (seen.empty() || seen.back() != view.Graphs()[0].PointCount())
+            seen.push_back(view.Graphs()[0].PointCount());
+    }
+    Check(pumpUntil(matches, 10000) && view.Graphs()[0].PointCount() == 40,
+          "the curve grows with the lines its logger writes, point for point a fresh load's",
+          std::to_string(view.Graphs()[0].PointCount()) + " points on show, " + std::to_string(freshPoints()) +
+              " in the file");
+    Check(seen.size() >= 3, "the curve grew while the logger wrote", std::to_string(seen.size()) + " sizes seen");
+    CheckScreenMatches(main, "(followed)");
+    WaitForScreenshot(L"follow");
+
+    CloseHandle(logger);
+    const std::vector<canvas::Color> before = Snapshot(main.ClientBitmap());
+    const bool deleted = DeleteFileW(path.c_str()) != 0;
+    pumpUntil([] { return false; }, 2500);
+    Check(deleted && view.Graphs().size() == 1 && view.Graphs()[0].PointCount() == 40 &&
+              Snapshot(main.ClientBitmap()) == before,
+          "a deleted recording keeps its curve");
+    SendMessageW(main.Window(), WM_COMMAND, MAKEWPARAM(ID_DELETE_ALL, 0), 0);
+    Settle(main);
+}
+
 void SmokeRun::State::CheckSlowLoadCancelled(Host& main)
 {
     if (files.empty())
@@ -921,11 +1018,10 @@ void SmokeRun::State::Run(Host& main)
           "missing file gives the error box", Utf8(boxCaption) + " / " + Utf8(boxText));
     Check(main.ClientSize().cy == kEmptyCanvasHeight, "no graph added after the failed open");
 
-    // A recording another program holds open cannot be read: the reader asks
-    // for the file without sharing.
+    // A recording another program holds open without sharing it cannot be
+    // read. (One its logger holds open for writing can: CheckFollow.)
     if (!files.empty()) {
-        HANDLE held = CreateFileW(files[0].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+        HANDLE held = CreateFileW(files[0].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         boxText.clear(), boxCaption.clear();
         fileAnswer = files[0];
         RunModalCommand(main, ID_ADD_GRAPH, grabBox);
@@ -933,12 +1029,14 @@ void SmokeRun::State::Run(Host& main)
             CloseHandle(held);
         Check(held != INVALID_HANDLE_VALUE && boxCaption == Wide(openFailed.caption) &&
                   main.ClientSize().cy == kEmptyCanvasHeight,
-              "a file held open elsewhere gives the error box", Utf8(boxCaption));
+              "a file held open elsewhere without sharing gives the error box", Utf8(boxCaption));
     }
     Step("special files");
     CheckSpecialFiles();
     Step("a slow load, cancelled");
     CheckSlowLoadCancelled(main);
+    Step("a recording followed while its logger writes it");
+    CheckFollow(main);
 
     // The recordings given: each gets its slot colour on the canvas.
     int loaded = 0;
