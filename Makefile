@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 600
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all deps configure build run test bench fuzz windows clean golden golden-png install uninstall package
+.PHONY: all deps configure build run test bench fuzz windows clean golden golden-png install uninstall package dist
 
 all: build
 
@@ -64,6 +64,10 @@ uninstall:
 package: build
 	@cd $(BUILD) && cpack >/dev/null
 	@ls $(BUILD)/lumvex_*.deb
+
+# The source tarball of the last commit, $(BUILD)/lumvex-VERSION.tar.gz.
+dist:
+	@scripts/make-dist $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-win

@@ -6,6 +6,7 @@
 
 #include "app/lumvex_dlg.h"
 #include "base/utf.h"
+#include "base/version.h"
 #include "res/console.h"
 
 namespace lumvex {
@@ -58,6 +59,9 @@ std::optional<int> CLumvexApp::ParseCommandLine(std::span<const std::filesystem:
             options = false;
         } else if (options && (Is(arg, "-h") || Is(arg, "--help"))) {
             platform::WriteConsole(res::kUsage, false);
+            return 0;
+        } else if (options && Is(arg, "--version")) {
+            platform::WriteConsole(VersionText("lumvex"), false);
             return 0;
         } else if (options && Is(arg, "--no-follow")) {
             m_follow = false;

@@ -9,8 +9,8 @@ namespace lumvex {
 class CLumvexApp : public platform::App {
 public:
     bool InitInstance() override;
-    // `lumvex [--help] [--no-follow] [--] [FILE...]`: the files open once the
-    // window is shown.
+    // `lumvex [--help | --version] [--no-follow] [--] [FILE...]`: the files
+    // open once the window is shown.
     std::optional<int> ParseCommandLine(std::span<const std::filesystem::path> args) override;
     std::string_view NoDisplayText() const override;
     // Whether loaded recordings are followed as their files grow (not with --no-follow).

@@ -1,6 +1,7 @@
 // What the viewer writes on the terminal it was started from: its usage
 // (lumvex --help), the refusal of an option it does not know, and what it
-// says when there is no display to open its window on.
+// says when there is no display to open its window on. `lumvex --version`
+// writes base/version.h's VersionText, as lumvex-plot does.
 #pragma once
 
 #include <string>
@@ -36,6 +37,7 @@ inline constexpr std::string_view kUsage =
     "\n"
     "Параметры:\n"
     "  -h, --help    показать эту справку и выйти\n"
+    "  --version     показать версию программы и выйти\n"
     "  --no-follow   не следить за файлами: графики остаются такими, какими\n"
     "                были загружены\n"
     "  --            всё дальнейшее - имена файлов\n";

@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "base/version.h"
 #include "platform/resources.h"
 #include "res/menu.h"
 #include "res/resource.h"
@@ -22,7 +23,7 @@ inline constexpr int kDialogFontPoints = 8;
 // matters until the first paint sizes the window in pixels.
 inline constexpr DialogTemplate kMainDialog{
     IDD_LUMVEX_DIALOG,
-    u"Lumvex - Версия 3.0",
+    u"Lumvex - Версия " LUMVEX_VERSION,
     st::kPopup | st::kVisible | st::kCaption | st::kSysMenu | st::kMinimizeBox | st::kModalFrame |
         st::kSetFont | st::kFixedSys,
     st::kExAppWindow,
@@ -38,7 +39,7 @@ inline constexpr ControlTemplate kAboutControls[] = {
     {ControlKind::StaticText, -1, u"Lumvex - просмотр сохраненных графиков", 50, 10, 160, 8, kCentredText},
     {ControlKind::PushButton, IDOK, u"OK", 105, 73, 50, 16,
      st::kChild | st::kVisible | st::kDefPushButton | st::kTabStop | st::kGroup},
-    {ControlKind::StaticText, -1, u"Версия 3.0", 105, 24, 50, 8, kCentredText},
+    {ControlKind::StaticText, -1, u"Версия " LUMVEX_VERSION, 105, 24, 50, 8, kCentredText},
     {ControlKind::StaticText, -1, u"11.07.2019", 105, 40, 50, 8, kCentredText},
     {ControlKind::StaticText, -1, u"Разработка: команда Lumvex", 70, 56, 120, 8, kCentredText},
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "plot/format.h"
 #include "plot/style.h"
 #include "res/console.h"
@@ -75,17 +76,22 @@ TEST_F(GesturesTest, CommandLineOptions)
         std::vector<std::string> args;
         std::optional<int> status;
         std::vector<std::string> files;
-        bool usage;
+        std::string out;
         std::string error;
     };
+    const std::string usage(res::kUsage), version = VersionText("lumvex");
     const std::vector<Case> cases = {
-        {"nothing", {}, std::nullopt, {}, false, ""},
-        {"files in order", {"b.zar", "a.raz", "b.zar"}, std::nullopt, {"b.zar", "a.raz", "b.zar"}, false, ""},
-        {"--help", {"a.raz", "--help", "b.raz"}, 0, {}, true, ""},
-        {"-h", {"-h"}, 0, {}, true, ""},
-        {"an unknown option", {"a.raz", "--summary"}, 2, {}, false, res::UnknownOption("--summary")},
-        {"names after --", {"--", "-h", "--x.raz"}, std::nullopt, {"-h", "--x.raz"}, false, ""},
-        {"a lone dash is a name", {"-"}, std::nullopt, {"-"}, false, ""},
+        {"nothing", {}, std::nullopt, {}, "", ""},
+        {"files in order", {"b.zar", "a.raz", "b.zar"}, std::nullopt, {"b.zar", "a.raz", "b.zar"}, "", ""},
+        {"--help", {"a.raz", "--help", "b.raz"}, 0, {}, usage, ""},
+        {"-h", {"-h"}, 0, {}, usage, ""},
+        {"--version", {"a.raz", "--version", "b.raz"}, 0, {}, version, ""},
+        {"the first of --help and --version wins", {"--version", "--help"}, 0, {}, version, ""},
+        {"--version is not abbreviated", {"--vers"}, 2, {}, "", res::UnknownOption("--vers")},
+        {"a file named --version after --", {"--", "--version"}, std::nullopt, {"--version"}, "", ""},
+        {"an unknown option", {"a.raz", "--summary"}, 2, {}, "", res::UnknownOption("--summary")},
+        {"names after --", {"--", "-h", "--x.raz"}, std::nullopt, {"-h", "--x.raz"}, "", ""},
+        {"a lone dash is a name", {"-"}, std::nullopt, {"-"}, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,7 +104,7 @@ TEST_F(GesturesTest, CommandLineOptions)
                 files.push_back(f.native());
             EXPECT_EQ(files, c.files);
         }
-        EXPECT_EQ(env().consoleOut, c.usage ? std::string(res::kUsage) : std::string());
+        EXPECT_EQ(env().consoleOut, c.out);
         EXPECT_EQ(env().consoleErr, c.error);
     }
     app_.m_filesToOpen.clear();

@@ -14,8 +14,11 @@ expected="-rwxr-xr-x usr/bin/lumvex
 -rw-r--r-- usr/share/applications/lumvex.desktop
 -rw-r--r-- usr/share/mime/packages/lumvex.xml
 -rw-r--r-- usr/share/man/man1/lumvex-plot.1.gz
+-rw-r--r-- usr/share/metainfo/io.github.lumvex.lumvex.metainfo.xml
 -rw-r--r-- usr/share/doc/lumvex/copyright
 -rw-r--r-- usr/share/doc/lumvex/changelog.gz
+-rw-r--r-- usr/share/doc/lumvex/NEWS.md.gz
+-rw-r--r-- usr/share/doc/lumvex/THIRD-PARTY.md.gz
 -rw-r--r-- usr/share/lintian/overrides/lumvex"
 for size in 16 22 24 32 48 64 128 256; do
   expected+=$'\n'"-rw-r--r-- usr/share/icons/hicolor/${size}x${size}/apps/lumvex.png"

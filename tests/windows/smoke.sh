@@ -3,8 +3,13 @@
 # program plus its checks, selfcheck/) under Wine, in a Wine prefix of its own,
 # once on each screen size below (each in an X server of its own), and takes
 # screenshots at the sights the self-check names.
-#   smoke.sh SELFCHECK_EXE SAMPLES_DIR OUT_DIR
-# Passes when every run exits 0 and its report ends in "N passed, 0 failed".
+# Before them, the program itself (VIEWER_EXE) answers its command line there:
+# --version and --help, a GUI program's text going where its standard output
+# was sent (a file, a pipe), and an unknown option.
+#   smoke.sh SELFCHECK_EXE SAMPLES_DIR OUT_DIR VIEWER_EXE VERSION COMMIT_SOURCE
+# (COMMIT_SOURCE: the build's build_commit.cpp, naming the commit it was built from.)
+# Passes when the command line answers as it should, and every run exits 0
+# and its report ends in "N passed, 0 failed".
 # Leaves OUT_DIR/smoke-report.txt, OUT_DIR/smoke.png (the plot),
 # OUT_DIR/smoke-about.png (the About box over the empty window) and
 # OUT_DIR/smoke-follow.png (a recording grown while its logger wrote it) for
@@ -14,6 +19,9 @@ set -euo pipefail
 exe=$(realpath "$1")
 samples=$(realpath "$2")
 out=$(mkdir -p "$3" && realpath "$3")
+viewer=$(realpath "$4")
+version=$5
+commit=$(sed -n 's/.*return "\(.*\)";.*/\1/p' "$6")
 # A common desktop, and a screen narrower than the window's template, where the
 # window shrinks and moves during its first paint.
 sizes=(1920x1080 1024x768)
@@ -59,6 +67,22 @@ timeout 60 wineserver -w
 cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 echo "smoke: Wine prefix ready in $(( $(date +%s) - start )) s"
 
+status=0
+cli_fail() { echo "smoke: FAIL: $*"; status=1; }
+want="lumvex $version (commit $commit)"
+rc=0
+timeout 60 wine "$viewer" --version >"$work/version.txt" 2>"$work/version.err" || rc=$?
+[ "$rc" = 0 ] || cli_fail "lumvex.exe --version exited with $rc"
+[ "$(cat "$work/version.txt")" = "$want" ] || cli_fail "lumvex.exe --version wrote '$(cat "$work/version.txt")' into a file, not '$want'"
+[ "$(timeout 60 wine "$viewer" --version | cat)" = "$want" ] || cli_fail "lumvex.exe --version wrote another text into a pipe"
+help=$(timeout 60 wine "$viewer" --help) || cli_fail "lumvex.exe --help failed"
+grep -q -- '^  --version ' <<<"$help" || cli_fail "lumvex.exe --help does not list --version: $help"
+rc=0
+timeout 60 wine "$viewer" --no-such-option >"$work/bad.txt" 2>"$work/bad.err" || rc=$?
+[ "$rc" = 2 ] && [ ! -s "$work/bad.txt" ] && grep -q 'no-such-option' "$work/bad.err" ||
+  cli_fail "an unknown option gave exit code $rc, output '$(cat "$work/bad.txt")', errors '$(cat "$work/bad.err")'"
+echo "smoke: lumvex.exe --version: $(cat "$work/version.txt")"
+
 # The recordings sit in a Cyrillic-named folder: only a program that opens
 # files by their wide path can read them.
 mkdir -p "$work/Записи"
@@ -69,7 +93,6 @@ for f in "$samples"/*.raz "$samples"/*.zar; do
   args+=("$(winpath "$work/Записи/$(basename "$f")")")
 done
 
-status=0
 # One run of the self-check on the current X server. Returns 0 with a
 # report, 3 when the run ended without one (hung and killed, or crashed).
 run_once() {
@@ -118,7 +141,6 @@ run_once() {
   return 0
 }
 
-status=0
 for size in "${sizes[@]}"; do
   name=smoke
   [ "$size" = "${sizes[0]}" ] || name="smoke-$size"

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/version.h"
 #include "graphs/recording_reader.h"
 #include "plot/format.h"
 #include "plot/geometry.h"
@@ -66,6 +67,7 @@ constexpr const char* kHelp =
     "                           line, then RFC 4180 rows, times in seconds,\n"
     "                           volts with a point\n"
     "  -h, --help       show this help\n"
+    "  --version        show the version and the commit it was built from\n"
     "\n"
     "Files load in the order given, into slots 1 to 5. A file that cannot be used is\n"
     "reported on standard error with the viewer's own message and skipped; the\n"
@@ -141,6 +143,9 @@ int main(int argc, char** argv)
         };
         if (arg == "-h" || arg == "--help") {
             std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::fputs(lumvex::VersionText("lumvex-plot").c_str(), stdout);
             return 0;
         } else if (arg == "-o") {
             const char* v = value("-o");
