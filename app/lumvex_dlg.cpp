@@ -1,7 +1,9 @@
 #include "app/lumvex_dlg.h"
 
 #include <algorithm>
+#include <future>
 #include <optional>
+#include <system_error>
 #include <string_view>
 #include <utility>
 
@@ -56,9 +58,7 @@ bool CLumvexDlg::OnInitDialog()
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
     ReadMetrics();
-    // The canvas is made once, as tall as the value scale can ever ask for.
-    const PlotGeometry& g = m_view.Geometry();
-    m_canvasBitmap = std::make_unique<canvas::Bitmap>(g.canvasWidth, std::max(g.MaxCanvasHeight(), kEmptyCanvasHeight));
+    m_metricsRead = true;
     return true;
 }
 
@@ -85,7 +85,7 @@ void CLumvexDlg::OnSettingChange()
     // The frame became known (the window manager reports it only once the
     // window is shown) or the desktop changed: the whole window, frame
     // included, must fit what the screen leaves now.
-    if (!m_canvasBitmap)
+    if (!m_metricsRead)
         return;  // not set up yet: OnInitDialog reads the metrics of the moment
     const PlotGeometry before = m_view.Geometry();
     ReadMetrics();
@@ -95,10 +95,12 @@ void CLumvexDlg::OnSettingChange()
         return;
     }
     // The canvas holds the tallest plot; a larger screen may ask for more.
-    const int width = std::max(g.canvasWidth, m_canvasBitmap->Width());
-    const int height = std::max({g.MaxCanvasHeight(), kEmptyCanvasHeight, m_canvasBitmap->Height()});
-    if (width != m_canvasBitmap->Width() || height != m_canvasBitmap->Height())
-        m_canvasBitmap = std::make_unique<canvas::Bitmap>(width, height);
+    if (m_canvasBitmap) {
+        const int width = std::max(g.canvasWidth, m_canvasBitmap->Width());
+        const int height = std::max({g.MaxCanvasHeight(), kEmptyCanvasHeight, m_canvasBitmap->Height()});
+        if (width != m_canvasBitmap->Width() || height != m_canvasBitmap->Height())
+            m_canvasBitmap = std::make_unique<canvas::Bitmap>(width, height);
+    }
     if (!m_view.Graphs().empty())
         RenderPlot();  // new scales for the new room; it invalidates
     else
@@ -141,6 +143,9 @@ void CLumvexDlg::OnPaint()
         // Centred on the outer width, as the window always placed it.
         dc.TextOut((w - cx) / 2, 18, res::kEmptyText);
     } else {
+        // A paint while a batch of files loads (a long load's progress) shows them so far.
+        if (m_renderPending)
+            DrawCanvas();
         // Only what this paint must bring up to date is copied: a move of the
         // curve cursor repaints its old and new place, not the whole plot.
         const platform::PixelRect copy = platform::Intersect(PaintRect(), {0, 0, canvasWidth, canvasHeight});
@@ -358,15 +363,35 @@ void CLumvexDlg::OnOpenFiles(std::span<const std::filesystem::path> files)
     if (m_busy)
         return;
     Busy busy(m_busy);
-    for (const std::filesystem::path& path : files) {
-        if (m_store.Full()) {
-            // Once for all the files left: each would be refused the same.
-            const res::MessageBoxText full = *res::MessageFor(LoadStatus::StoreFull);
-            MessageBox(full.text, full.caption);
-            return;
+    // The first picture's canvas (eight megabytes of fresh memory) is made on
+    // another core while the files load.
+    if (!m_canvasBitmap && !m_canvasAhead.valid()) {
+        try {
+            m_canvasAhead = std::async(std::launch::async, [size = CanvasSize()] {
+                return std::make_unique<canvas::Bitmap>(size.cx, size.cy);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the first rendering pass makes it.
         }
-        LoadGraph(path, FileNameText(path));
     }
+    {
+        // A picture drawn after each file would be one no one sees: five
+        // recordings on the command line cost one rendering pass, not five.
+        // A paint meanwhile (a message box, a long load's progress) draws
+        // the files loaded so far first.
+        Busy deferred(m_renderDeferred);
+        for (const std::filesystem::path& path : files) {
+            if (m_store.Full()) {
+                // Once for all the files left: each would be refused the same.
+                const res::MessageBoxText full = *res::MessageFor(LoadStatus::StoreFull);
+                MessageBox(full.text, full.caption);
+                break;
+            }
+            LoadGraph(path, FileNameText(path));
+        }
+    }
+    if (m_renderPending)
+        RenderPlot();
 }
 
 void CLumvexDlg::LoadGraph(const std::filesystem::path& path, const std::u16string& name)
@@ -551,8 +576,37 @@ void CLumvexDlg::OnAbout()
 
 void CLumvexDlg::RenderPlot()
 {
-    m_view.Render(*m_canvasBitmap);
+    // Deferred, the pass is made by the next paint, or after the batch.
+    m_renderPending = m_renderDeferred;
+    if (!m_renderDeferred)
+        DrawCanvas();
     Invalidate(true);
+}
+
+canvas::Size CLumvexDlg::CanvasSize() const
+{
+    const PlotGeometry& g = m_view.Geometry();
+    return {g.canvasWidth, std::max(g.MaxCanvasHeight(), kEmptyCanvasHeight)};
+}
+
+void CLumvexDlg::DrawCanvas()
+{
+    m_renderPending = false;
+    // The canvas is made once, as tall as the value scale can ever ask for,
+    // when the first picture is drawn: the empty window shows none, and eight
+    // megabytes of fresh memory are a good part of a start. One made ahead
+    // serves if the screen has left it large enough meanwhile.
+    if (!m_canvasBitmap) {
+        const canvas::Size size = CanvasSize();
+        if (m_canvasAhead.valid()) {
+            std::unique_ptr<canvas::Bitmap> ahead = m_canvasAhead.get();
+            if (ahead->Width() >= size.cx && ahead->Height() >= size.cy)
+                m_canvasBitmap = std::move(ahead);
+        }
+        if (!m_canvasBitmap)
+            m_canvasBitmap = std::make_unique<canvas::Bitmap>(size.cx, size.cy);
+    }
+    m_view.Render(*m_canvasBitmap);
 }
 
 }  // namespace lumvex

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -74,8 +75,13 @@ private:
     void OnLineWidth(int32_t width);
     void OnAbout();
 
-    // Draws the canvas anew from the view and asks for a repaint.
+    // Draws the canvas anew from the view and asks for a repaint; while the
+    // files of one batch load, the paint draws it (m_renderDeferred).
     void RenderPlot();
+    // The rendering pass itself.
+    void DrawCanvas();
+    // The canvas the screen's metrics ask for.
+    canvas::Size CanvasSize() const;
     void ReadMetrics();
     // The store changed: the view shows what it holds now.
     void Carry(FollowUp followUp);
@@ -89,8 +95,10 @@ private:
     platform::IconHandle m_hIcon;
     // The canvas: the picture on show, drawn by each rendering pass and copied
     // by each paint, each through a painter of its own. As tall as the
-    // tallest plot the screen allows.
+    // tallest plot the screen allows; made by the first rendering pass.
     std::unique_ptr<canvas::Bitmap> m_canvasBitmap;
+    std::future<std::unique_ptr<canvas::Bitmap>> m_canvasAhead;  // being made beside the first loads
+    bool m_metricsRead = false;  // OnInitDialog has read the screen's metrics
     // The screen's metrics the window is placed and sized by.
     int32_t m_frameWidth = 0;
     int32_t m_frameHeight = 0;
@@ -106,6 +114,10 @@ private:
     // A load, a file dialog or a message box of these commands is running:
     // files dropped meanwhile are not taken, and the plot is not explored.
     bool m_busy = false;
+    // Files of one batch are loading: the picture is drawn once, after the
+    // last of them, or by a paint that comes sooner.
+    bool m_renderDeferred = false;
+    bool m_renderPending = false;
     // The button whose drag pans the view or draws its zoom rectangle.
     platform::MouseButton m_dragButton = platform::MouseButton::None;
 };

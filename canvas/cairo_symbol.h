@@ -1,7 +1,9 @@
 // Where pdf_cairo.cpp finds cairo's functions (and the few of fontconfig's it
-// names faces with). The programs open the shared library by name the first
+// names faces with). Most programs open the shared library by name the first
 // time a PDF is written (cairo_shared.cpp, part of lumvex_canvas), so no
-// start and no other picture loads it.
+// start and no other picture loads it. A program linked statically links
+// cairo in instead: it adds cairo_linked.cpp to its own sources, whose
+// definitions then stand in for the library's and keep dlopen out of it.
 #pragma once
 
 // The functions pdf_cairo.cpp takes, each once: X(name) for every one.

@@ -12,7 +12,6 @@
 #include FT_MODULE_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -27,6 +26,7 @@
 
 #include "base/utf.h"
 #include "canvas/font_lookup.h"
+#include "canvas/fontconfig_symbol.h"
 #include "canvas/painter.h"
 
 namespace lumvex::canvas {
@@ -67,7 +67,7 @@ void ForEachGlyphCode(std::u16string_view text, F&& f)
 
 // fontconfig, opened the first time a face must be looked up: a program that
 // names its face beforehand (font_lookup.h) starts without loading it and the
-// library it parses its configuration with.
+// library it parses its configuration with (fontconfig_symbol.h).
 struct Fontconfig {
     decltype(&::FcPatternCreate) PatternCreate;
     decltype(&::FcPatternAddString) PatternAddString;
@@ -90,13 +90,11 @@ struct Fontconfig {
 private:
     static const Fontconfig* Load()
     {
-        // The package depends on the library of this name (res/linux/CMakeLists.txt).
-        void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!library) return nullptr;
+        if (!FontconfigSymbol("FcInit")) return nullptr;
         auto* fc = new Fontconfig;  // lives to the end, as the library stays loaded
         bool found = true;
         auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(FontconfigSymbol(name));
             found = found && function;
         };
         bind(fc->PatternCreate, "FcPatternCreate");

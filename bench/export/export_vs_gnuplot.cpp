@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 
 constexpr double kGnuplotTarget = 20.0;  // at least this many times faster than gnuplot
 constexpr double kFloorTarget = 3.0;     // at most this many times the floor
+constexpr double kCatTarget = 1.3;       // at most this many times `cat` of the same files into a pipe
 constexpr double kVectorTarget = 5.0;    // SVG and PDF: at least this many times faster than gnuplot
 
 struct Run {
@@ -50,22 +51,37 @@ struct Run {
     std::string out;  // what it printed
 };
 
-// Runs a program with standard output into a file (read back) and standard error discarded.
+// Runs a program with standard output into a file (read back) and standard
+// error discarded. Without a file its output goes into a pipe this process
+// drains (and drops), as a program at the other end of a pipe would.
 Run Spawn(const std::vector<std::string>& args, const fs::path& outFile)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (outFile.empty() && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFile.empty())
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     Run run;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (outFile.empty()) {
+        ::close(pipeEnds[1]);
+        static char sink[64 * 1024];
+        while (spawned == 0 && ::read(pipeEnds[0], sink, sizeof sink) > 0) {
+        }
+        ::close(pipeEnds[0]);
+    }
     if (spawned != 0)
         return run;
     int status = 0;
@@ -77,8 +93,10 @@ Run Spawn(const std::vector<std::string>& args, const fs::path& outFile)
                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.peakKiB = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::ifstream in(outFile);
-    std::getline(in, run.out);
+    if (!outFile.empty()) {
+        std::ifstream in(outFile);
+        std::getline(in, run.out);
+    }
     return run;
 }
 
@@ -193,6 +211,9 @@ int main(int argc, char** argv)
         with({EXPORT_FLOOR, (dir / "pixels").string(), (dir / "floor.png").string()}, files);
     const std::vector<std::string> floorStart = {EXPORT_FLOOR};
     const std::vector<std::string> gnuplotRun = {"gnuplot", (dir / "plot.gp").string()};
+    const std::vector<std::string> catRun = with({"cat"}, files);
+    const std::vector<std::string> helpRun = {LUMVEX_PLOT, "--help"};
+    const std::vector<std::string> trueRun = {"true"};
 
     // The export decides the picture's size; gnuplot draws the same curves at that size.
     int width = 0, height = 0;
@@ -237,17 +258,29 @@ int main(int argc, char** argv)
     }
 
     const std::string loadBefore = LoadAverage();
-    Series lumvex, gnuplot, start, tenfold;
-    std::vector<double> readMs, encodeMs;
+    Series lumvex, gnuplot, start, tenfold, cat, help, nothing;
+    std::vector<double> readMs, encodeMs, vsCatPairs;
     Spawn(floorRun, out);  // a first run of each fills the page cache
+    Spawn(catRun, {});
     for (int r = 0; r < rounds; ++r) {
-        const Run e = Spawn(exportRun, out);
+        // The export and `cat` as a pair, in turns first, so that neither
+        // always runs right after the other's page-cache or scheduler state.
+        Run e, c;
+        if (r % 2) {
+            c = Spawn(catRun, {});
+            e = Spawn(exportRun, out);
+        } else {
+            e = Spawn(exportRun, out);
+            c = Spawn(catRun, {});
+        }
+        const Run h = Spawn(helpRun, out);
+        const Run n = Spawn(trueRun, out);
         const Run g = Spawn(gnuplotRun, out);
         const Run s = Spawn(floorStart, out);
         const Run f = Spawn(floorRun, out);
         const Run t = Spawn(repeatedRun, out);
         double read = 0, encode = 0;
-        if (!e.ok || !g.ok || !s.ok || !f.ok || !t.ok || std::sscanf(f.out.c_str(), "%lf %lf", &read, &encode) != 2) {
+        if (!e.ok || !c.ok || !h.ok || !n.ok || !g.ok || !s.ok || !f.ok || !t.ok || std::sscanf(f.out.c_str(), "%lf %lf", &read, &encode) != 2) {
             std::fputs("export-vs-gnuplot: a run failed\n", stderr);
             return 1;
         }
@@ -261,6 +294,10 @@ int main(int argc, char** argv)
             v.gnuplot.Add(theirs);
         }
         lumvex.Add(e);
+        cat.Add(c);
+        help.Add(h);
+        nothing.Add(n);
+        vsCatPairs.push_back(e.wallMs / std::max(c.wallMs, 1e-3));
         gnuplot.Add(g);
         start.Add(s);
         tenfold.Add(t);
@@ -290,6 +327,14 @@ int main(int argc, char** argv)
                 verdict(vsGnuplot >= kGnuplotTarget));
     std::printf("  lumvex-plot / floor   %7.1fx   target at most %.0fx: %s\n", vsFloor, kFloorTarget,
                 verdict(vsFloor <= kFloorTarget));
+    std::sort(vsCatPairs.begin(), vsCatPairs.end());
+    const double vsCat = Median(vsCatPairs);
+    std::printf("  cat FILE... | pipe    %7.1f ms wall  %7.1f ms CPU\n", Median(cat.wall), Median(cat.cpu));
+    std::printf("  lumvex-plot / cat     %7.2fx   (pairs %.2f-%.2f, middle half %.2f-%.2f)   target at most %.1fx: %s\n",
+                vsCat, vsCatPairs.front(), vsCatPairs.back(), vsCatPairs[vsCatPairs.size() / 4],
+                vsCatPairs[vsCatPairs.size() * 3 / 4], kCatTarget, verdict(vsCat <= kCatTarget));
+    std::printf("  (process start: lumvex-plot --help %.1f ms, true %.1f ms)\n", Median(help.wall),
+                Median(nothing.wall));
     std::printf("  peak memory           %.1f MiB against gnuplot's %.1f MiB: %s\n", mib(lumvex.peakKiB),
                 mib(gnuplot.peakKiB), verdict(lumvex.peakKiB < gnuplot.peakKiB));
     // Flat: ten times the bytes for the same picture cost the same memory, give or take a MiB.

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/version.h"
@@ -221,6 +223,76 @@ TEST_F(GesturesTest, ADroppedLongLoadShowsItsProgressAndCancels)
     EXPECT_EQ(LegendNames(dlg()), (std::vector<std::u16string>{u"nimh-cell.raz", u"pack-48v.zar"}));
     EXPECT_TRUE(env().messageBoxes.empty());
     EXPECT_FALSE(win().Client() == before);
+}
+
+// Files given together are drawn once, after the last of them; a paint that
+// comes sooner, here while a long load shows its progress, shows the files
+// loaded before it, as a picture drawn after each file would.
+TEST_F(GesturesTest, APaintAmongGivenFilesShowsThoseLoadedSoFar)
+{
+    std::vector<std::pair<int, std::string>> points;
+    for (int i = 0; i < 25000; ++i)
+        points.push_back({i, i % 2 ? "4,10000" : "4,20000"});
+    const fs::path big = Recording("big.raz", points);
+    const fs::path first = SamplesDir() / "nimh-cell.raz";
+    Start();
+    win().DropFiles({first});
+    const canvas::Bitmap firstAlone = win().Client();
+    session_.reset();
+    dlg_.reset();
+    Environment::Get().Reset();
+
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "command line");
+        env().progressStep = std::chrono::milliseconds(100);
+        std::optional<canvas::Bitmap> during;
+        // The paints of a report come after it: the next report sees them.
+        env().duringProgress = [&](Window& w) {
+            if (env().progressWindows.back().ownerPaints > 0 && !during)
+                during = w.Client();
+        };
+        if (dropped) {
+            Start();
+            win().DropFiles({first, big});
+        } else {
+            app_.m_filesToOpen = {first, big};
+            Start();
+        }
+        ASSERT_EQ(env().progressWindows.size(), 1u);
+        EXPECT_EQ(env().progressWindows[0].text, u"Чтение файла «big.raz»");
+        ASSERT_TRUE(during.has_value()) << "the window painted while the long file loaded";
+        EXPECT_TRUE(*during == firstAlone);
+        EXPECT_EQ(LegendNames(dlg()), (std::vector<std::u16string>{u"nimh-cell.raz", u"big.raz"}));
+        EXPECT_TRUE(ShowsPicture());
+        session_.reset();
+        dlg_.reset();
+        Environment::Get().Reset();
+    }
+}
+
+// The first files' canvas is made while they load, for the screen of that
+// moment; a screen grown meanwhile asks for a larger one, which the picture
+// is then drawn on, whole.
+TEST_F(GesturesTest, ACanvasMadeAheadForAScreenThatGrewIsNotUsed)
+{
+    std::vector<std::pair<int, std::string>> points;
+    for (int i = 0; i < 25000; ++i)
+        points.push_back({i, i % 2 ? "13,1" : "3,0"});
+    const fs::path tall = Recording("tall.raz", points);
+    Start();
+    env().progressStep = std::chrono::milliseconds(100);
+    bool grown = false;
+    env().duringProgress = [&](Window& w) {
+        if (std::exchange(grown, true))
+            return;
+        env().metrics[platform::Metric::FullScreenHeight] = 2160;
+        w.SettingChange();
+    };
+    win().DropFiles({tall});
+    ASSERT_TRUE(grown) << "the load showed its progress";
+    EXPECT_EQ(view().Geometry().maxPlotHeight, 2111);
+    EXPECT_GT(map().value.plotHeight, 1031) << "the plot took the room the screen gained";
+    EXPECT_TRUE(ShowsPicture());
 }
 
 // ---------------------------------------------------------------------------
