@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 600
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all deps configure build run test bench fuzz windows clean golden golden-png install uninstall package dist
+.PHONY: all deps configure build run test sanitize bench fuzz windows clean golden golden-png install uninstall package dist
 
 all: build
 
@@ -22,8 +22,15 @@ build: configure
 run: build
 	@scripts/run-main
 
+# Every test, then the tests again built with the sanitizers (make sanitize;
+# about 3.5 minutes more on two cores).
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@JOBS=$(JOBS) scripts/sanitize
+
+# The tests built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
+sanitize: deps
+	@JOBS=$(JOBS) scripts/sanitize
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)

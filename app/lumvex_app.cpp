@@ -37,14 +37,9 @@ bool Is(const std::filesystem::path& arg, std::string_view option)
                       [](auto a, char b) { return a == static_cast<decltype(a)>(static_cast<unsigned char>(b)); });
 }
 
-std::string Utf8Text(const std::filesystem::path& arg)
-{
-#ifdef _WIN32
-    return Utf8(FromWide(arg.native()));
-#else
-    return Utf8(Utf16(arg.native()));  // what a terminal can show of the bytes
-#endif
-}
+// What a terminal can show of an argument: its bytes as UTF-8, its control
+// characters escaped.
+std::string Utf8Text(const std::filesystem::path& arg) { return TerminalName(arg); }
 
 }  // namespace
 

@@ -121,10 +121,54 @@ inline std::u16string FileNameText(const std::filesystem::path& path)
 #endif
 }
 
+// Text for a terminal: control characters (C0, DEL and C1) would move the
+// cursor, clear the screen or start an escape sequence there, so each is
+// written as a C escape instead ("\n", "\t", "\x1B", "\u009B"); all else
+// stays as it is.
+inline std::string TerminalText(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    ForEachCodePoint(text, [&out](char32_t c) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        switch (c) {
+        case U'\n': out += "\\n"; return;
+        case U'\r': out += "\\r"; return;
+        case U'\t': out += "\\t"; return;
+        default: break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else if (c >= 0x80 && c <= 0x9F) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            AppendUtf8(out, c);
+        }
+    });
+    return out;
+}
+
+// A path for a terminal, folder and all: bytes that are not UTF-8 as U+FFFD,
+// control characters escaped (TerminalText).
+inline std::string TerminalName(const std::filesystem::path& path);
+
 #ifdef _WIN32
 // The Windows API's wide strings are UTF-16 too: these only change the type.
 inline std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 inline std::u16string FromWide(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
 #endif
+
+inline std::string TerminalName(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return TerminalText(FromWide(path.native()));
+#else
+    return TerminalText(Utf16(path.native()));
+#endif
+}
 
 }  // namespace lumvex

@@ -34,6 +34,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/big_block.h"
+
 namespace lumvex::canvas {
 
 using Color = uint32_t;  // 0xFFRRGGBB
@@ -82,7 +84,8 @@ public:
 private:
     int width_;
     int height_;
-    std::vector<Color> pixels_;
+    // The one large block of a canvas: on huge pages where the system has them.
+    std::vector<Color, BigBlockAllocator<Color>> pixels_;
 };
 
 // Writes the bitmap as an 8-bit PNG: a palette image when it has at most 256

@@ -12,10 +12,6 @@
 // after another.
 #include <zlib.h>
 
-#ifdef _WIN32
-#include "canvas/windows_api.h"
-#endif
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -23,16 +19,20 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/big_block.h"
+#include "base/replace_target.h"
 #include "canvas/bitmap.h"
 
 namespace lumvex::canvas {
@@ -277,6 +277,60 @@ void PutChunk(Sink& sink, const char* type, const uint8_t* data, size_t length)
     sink.Put(tail.data(), tail.size());
 }
 
+// The workers' meeting point between phases, with a step run once by the
+// last to arrive. Not std::barrier: libstdc++ (GCC 12) waits there through its
+// atomic wait, which where the system offers no futex (Windows, MinGW) can
+// miss the last wake-up and leave every worker waiting for ever. Saving a
+// picture in the Windows viewer hung so, now and then, on a busy machine.
+class PhaseBarrier {
+public:
+    template <class Step>
+    PhaseBarrier(size_t count, Step step) : expected_(count), step_(std::move(step))
+    {
+    }
+
+    void ArriveAndWait()
+    {
+        std::unique_lock lock(mutex_);
+        const size_t phase = phase_;
+        if (++arrived_ == expected_) {
+            EndPhase();
+            return;
+        }
+        changed_.wait(lock, [&] { return phase_ != phase; });
+    }
+
+    // One worker fewer, from this phase on.
+    void ArriveAndDrop()
+    {
+        std::lock_guard lock(mutex_);
+        --expected_;
+        if (arrived_ == expected_ && expected_ > 0) EndPhase();
+    }
+
+private:
+    void EndPhase()
+    {
+        arrived_ = 0;
+        ++phase_;
+        step_();
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t expected_;
+    size_t arrived_ = 0;
+    size_t phase_ = 0;
+    std::function<void()> step_;
+};
+
+// Frees the encoder's one block.
+struct FreeBlock {
+    size_t bytes = 0;
+    void operator()(uint8_t* p) const noexcept { FreeBig(p, bytes); }
+};
+
 class Encoder {
 public:
     Encoder(const Bitmap& bitmap, int width, int height) : bitmap_(bitmap), width_(width), height_(height)
@@ -297,7 +351,7 @@ public:
         Lay(size_t(width_) + 1);
         // The barrier's step runs once after each phase; the palette is merged after the first.
         bool merged = false;
-        std::barrier sync(std::ptrdiff_t(workers_), [this, &merged]() noexcept {
+        PhaseBarrier sync(workers_, [this, &merged]() noexcept {
             if (!std::exchange(merged, true)) MergePalettes();
         });
         auto work = [&](size_t worker) {
@@ -309,14 +363,14 @@ public:
             each(nextIndex_, [&](Part& p, size_t) {
                 p.paletteFits = p.indexer.Run(bitmap_, width_, p.y0, p.y1, Line(p.y0));
             });
-            sync.arrive_and_wait();  // MergePalettes
+            sync.ArriveAndWait();  // MergePalettes
             each(nextLines_, [&](Part& p, size_t) {
                 if (paletted_)
                     Remap(p);
                 else
                     RgbLines(bitmap_, width_, p.y0, p.y1, Line(p.y0));
             });
-            sync.arrive_and_wait();
+            sync.ArriveAndWait();
             Deflater deflater(arenas_ + worker * Arena::kBytes);
             each(nextDeflate_, [&](Part& p, size_t k) { Deflate(deflater, p, k); });
         };
@@ -326,7 +380,7 @@ public:
                 threads.emplace_back(work, w);
             } catch (const std::system_error&) {
                 // No thread to be had: the workers there are take every part.
-                for (; w < workers_; ++w) sync.arrive_and_drop();
+                for (; w < workers_; ++w) sync.ArriveAndDrop();
             }
         }
         work(0);
@@ -350,7 +404,7 @@ private:
             at.push_back(bytes);
             bytes += p.room;
         }
-        block_.reset(new uint8_t[bytes]);
+        block_ = {static_cast<uint8_t*>(AllocateBig(bytes)), FreeBlock{bytes}};
         for (size_t k = 0; k < parts_.size(); ++k) parts_[k].deflated = block_.get() + at[k];
         arenas_ = block_.get();
         lines_ = arenas_ + workers_ * Arena::kBytes;
@@ -460,7 +514,7 @@ private:
     bool paletted_ = true;
     std::vector<Color> palette_;
     size_t lineBytes_ = 0;
-    std::unique_ptr<uint8_t[]> block_;
+    std::unique_ptr<uint8_t, FreeBlock> block_;  // on huge pages where the system has them
     uint8_t* arenas_ = nullptr;  // zlib's memory, one arena a worker
     uint8_t* lines_ = nullptr;
 };
@@ -494,52 +548,23 @@ bool EncodePng(const Bitmap& bitmap, std::vector<uint8_t>& out, int width, int h
     return true;
 }
 
-bool WritePng(const Bitmap& bitmap, const char* path, int width, int height)
+bool WritePng(const Bitmap& bitmap, const std::filesystem::path& path, int width, int height)
 {
-    if (!path || !*path || !Region(bitmap, width, height)) return false;
-    // Written beside the target and renamed over it, so a reader never sees half a file.
-    // The temporary file is made anew ("x"): were a link waiting under its name,
-    // the picture would go wherever it points. A leftover is removed (a link
-    // itself, not what it points to) and the make tried once more.
-    std::string temp = std::string(path) + ".tmp";
-    FILE* file = std::fopen(temp.c_str(), "wbx");
-    if (!file && std::remove(temp.c_str()) == 0) file = std::fopen(temp.c_str(), "wbx");
-    if (!file) return false;
+    if (path.empty() || !Region(bitmap, width, height)) return false;
+    // Written beside the target under a fresh name of its own and renamed
+    // over it, so a reader never sees half a file and a failed write leaves
+    // the old one whole.
+    FileBeside out(path);
+    if (!out.File()) return false;
     Sink sink;
-    sink.file = file;
-    bool ok = Encode(bitmap, width, height, sink);
-    ok = (std::fclose(file) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    sink.file = out.File();
+    return Encode(bitmap, width, height, sink) && out.Commit();
 }
 
-#ifdef _WIN32
-// The C library's narrow names are the ANSI code page here: the file is made
-// and renamed through the wide calls, with the same steps as above.
-bool WritePng(const Bitmap& bitmap, const std::filesystem::path& path, int width, int height)
+bool WritePng(const Bitmap& bitmap, const char* path, int width, int height)
 {
-    std::vector<uint8_t> bytes;
-    if (path.empty() || !EncodePng(bitmap, bytes, width, height)) return false;
-    const std::wstring target = path.wstring();
-    const std::wstring temp = target + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && DeleteFileW(temp.c_str()))
-        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
-    ok = CloseHandle(file) && ok;
-    if (ok) ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!ok) DeleteFileW(temp.c_str());
-    return ok;
+    if (!path || !*path) return false;
+    return WritePng(bitmap, std::filesystem::path(path), width, height);
 }
-#else
-bool WritePng(const Bitmap& bitmap, const std::filesystem::path& path, int width, int height)
-{
-    return WritePng(bitmap, path.c_str(), width, height);
-}
-#endif
 
 }  // namespace lumvex::canvas

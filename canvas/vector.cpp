@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <type_traits>
 
+#include "base/replace_target.h"
 #include "base/utf.h"
 
 namespace lumvex::canvas {
@@ -384,6 +386,13 @@ bool EncodeVectorPicture(PictureFormat format, int width, int height, const std:
     const std::string svg = EncodeSvg(dc.Picture());
     out.assign(svg.begin(), svg.end());
     return true;
+}
+
+bool WriteFileBytes(const std::filesystem::path& target, const std::vector<uint8_t>& bytes)
+{
+    // The PNG's way (png.cpp): a fresh file beside the target, renamed over it.
+    FileBeside out(target);
+    return out.File() && std::fwrite(bytes.data(), 1, bytes.size(), out.File()) == bytes.size() && out.Commit();
 }
 
 bool WritePicture(PictureFormat format, const std::filesystem::path& target, const Bitmap* raster, int width,

@@ -135,9 +135,9 @@ bool EncodeVectorPicture(PictureFormat format, int width, int height, const std:
                          std::vector<uint8_t>& out, std::string& why);
 
 // Writes `bytes` in place of `target` (a name ReplaceTarget gave,
-// base/replace_target.h) as the PNG is written: into a new file beside it,
-// then renamed over it, so no reader sees half a picture and a failure
-// leaves what was there.
+// base/replace_target.h) as the PNG is written: into a fresh file beside it
+// (FileBeside), then renamed over it, so no reader sees half a picture and a
+// failure leaves what was there.
 bool WriteFileBytes(const std::filesystem::path& target, const std::vector<uint8_t>& bytes);
 
 // The picture both programs write in place of `target` (ReplaceTarget's

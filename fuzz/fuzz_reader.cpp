@@ -139,13 +139,20 @@ void CheckFollowed(const uint8_t* data, size_t size, size_t cut, const LoadResul
     RecordingFollower follower;
     MemorySource start({data, cut});
     const LoadResult first = ReadRecording(start, slot, {}, &follower);
-    if (first.status != LoadStatus::Loaded || follower.Ended())
+    if (!first.Added() || follower.Ended())
         return;  // a load that stopped is not followed
+    // Voltages kept at their bounds are said once, by the load or a look,
+    // besides the one warning of a stop. (Said of a last line still being
+    // written, they may be gone once it is whole: "70" becoming "70e-1".)
+    bool clampSaid = first.status == LoadStatus::ValuesClamped;
     LoadStatus warning = LoadStatus::Loaded;
     for (int look = 0; look < 64 && !follower.Ended(); ++look) {
         const TailRead read = Look({data, size}, follower.NextRequest(), 1);
         const FollowStep step = follower.Apply(read, slot);
-        if (step.warning != LoadStatus::Loaded) {
+        if (step.warning == LoadStatus::ValuesClamped) {
+            Check(!clampSaid, "clamped voltages said twice");
+            clampSaid = true;
+        } else if (step.warning != LoadStatus::Loaded) {
             Check(warning == LoadStatus::Loaded, "a second warning");
             warning = step.warning;
         }
@@ -155,6 +162,8 @@ void CheckFollowed(const uint8_t* data, size_t size, size_t cut, const LoadResul
     }
     if (warning != LoadStatus::Loaded) {
         Check(warning == whole.status, "the warning differs from the whole file's load");
+    } else if (whole.status == LoadStatus::ValuesClamped) {
+        Check(clampSaid, "the whole file's clamped voltages were not said");
     } else {
         Check(!whole.Added() || whole.status == LoadStatus::Loaded, "the whole file's warning was not given");
     }

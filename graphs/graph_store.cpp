@@ -24,7 +24,7 @@ LoadResult GraphStore::Add(ByteSource& source, std::u16string name, const ReadPr
 {
     if (Full())
         return LoadResult{LoadStatus::StoreFull};  // the source is not touched
-    GraphRecord& slot = slots_[static_cast<size_t>(count_)];
+    GraphRecord& slot = (*slots_)[static_cast<size_t>(count_)];
     const LoadResult result = ReadRecording(source, slot, progress, follower);
     if (!result.Added())
         return result;
@@ -37,13 +37,13 @@ LoadResult GraphStore::Add(ByteSource& source, std::u16string name, const ReadPr
 
 void GraphStore::Adopt(GraphRecord& loaded, const LoadResult& result, std::u16string name)
 {
-    const GraphRecord* const first = slots_.data() + count_;
-    LUMVEX_VERIFY(result.Added() && &loaded >= first && &loaded < slots_.data() + kSlotCount &&
+    const GraphRecord* const first = slots_->data() + count_;
+    LUMVEX_VERIFY(result.Added() && &loaded >= first && &loaded < slots_->data() + kSlotCount &&
                   "only a load that added a graph, read into a free slot, is adopted");
     // Whatever lies between is a load that added nothing: it gives way.
     if (&loaded != first)
-        std::swap(slots_[static_cast<size_t>(count_)], loaded);
-    slots_[static_cast<size_t>(count_)].name = std::move(name);
+        std::swap((*slots_)[static_cast<size_t>(count_)], loaded);
+    (*slots_)[static_cast<size_t>(count_)].name = std::move(name);
     count_ += 1;
     unit_ = DisplayResolution(Shown(), unit_);
     Verify();
@@ -62,7 +62,7 @@ FollowStep GraphStore::Follow(int n, RecordingFollower& follower, const TailRead
 {
     if (n < 1 || n > count_)
         return {};
-    const FollowStep step = follower.Apply(read, slots_[static_cast<size_t>(n - 1)]);
+    const FollowStep step = follower.Apply(read, (*slots_)[static_cast<size_t>(n - 1)]);
     if (step.changed)
         unit_ = DisplayResolution(Shown(), unit_);
     Verify();
@@ -78,7 +78,7 @@ FollowUp GraphStore::Remove(int n)
     // the count, and slot 5 keeps what it held.
     if (count > n)
         for (int slot = n; slot < kSlotCount; ++slot)
-            slots_[slot - 1] = slots_[slot];
+            (*slots_)[slot - 1] = (*slots_)[slot];
     count_ = count - 1;
     unit_ = DisplayResolution(Shown(), unit_);
     Verify();

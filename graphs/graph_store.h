@@ -1,8 +1,7 @@
 // The graph store: the recordings on show, at most five of at most 30000
-// points each, with the unit their values are shown in. Storage is inline and
-// allocated once with the store (about 900 KB: keep it on the heap or inside
-// an object that is); nothing is allocated when a graph is added or removed
-// but its name. A graph is identified only by its slot (1..5), which also fixes
+// points each, with the unit their values are shown in. The slots are one
+// block (about 900 KB, base/big_block.h) allocated once with the store;
+// nothing is allocated when a graph is added or removed but its name. A graph is identified only by its slot (1..5), which also fixes
 // its colour, its legend row and its number in the delete submenu.
 //
 // Invariants, checked wherever the store changes:
@@ -20,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "base/big_block.h"
 #include "graphs/graph_record.h"
 #include "graphs/recording_reader.h"
 
@@ -32,12 +32,12 @@ class GraphStore {
 public:
     // The loaded graphs, slot 1 first: what the plot, the export and the
     // summaries read.
-    std::span<const GraphRecord> Shown() const { return {slots_.data(), static_cast<size_t>(count_)}; }
+    std::span<const GraphRecord> Shown() const { return {slots_->data(), static_cast<size_t>(count_)}; }
     // References, so that the window can keep views of them under its own names.
     const int32_t& Count() const { return count_; }
     const int32_t& Unit() const { return unit_; }
     // All five slots, those above the count included.
-    const GraphSlots& Slots() const { return slots_; }
+    const GraphSlots& Slots() const { return *slots_; }
     // A sixth graph is refused before anything is read.
     bool Full() const { return count_ == kSlotCount; }
 
@@ -62,7 +62,7 @@ public:
     // names it and counts it, as Add does. A load that added nothing is simply
     // not adopted. Only slots above the count are written until then, so what
     // is shown never changes under a running load.
-    std::span<GraphRecord> FreeSlots() { return {slots_.data() + count_, static_cast<size_t>(kSlotCount - count_)}; }
+    std::span<GraphRecord> FreeSlots() { return {slots_->data() + count_, static_cast<size_t>(kSlotCount - count_)}; }
     void Adopt(GraphRecord& loaded, const LoadResult& result, std::u16string name);
 
     // Removes graph n (1..5): the graphs above it move down one slot, and the
@@ -75,7 +75,7 @@ public:
 private:
     void Verify() const;
 
-    GraphSlots slots_{};
+    BigBox<GraphSlots> slots_;
     int32_t count_ = 0;
     int32_t unit_ = kThousandths;
 };

@@ -199,17 +199,26 @@ size_t Find(std::u16string_view text, char16_t c) { return text.find(c); }
 
 // The stored value of data line n's volts, switching the load to hundredths
 // when its first value is above 20 V.
-uint16_t LineValue(double volts, int64_t n, int32_t& resolution)
+// `clamped` is set when the volts lay beyond what the unit holds.
+uint16_t LineValue(double volts, int64_t n, int32_t& resolution, bool& clamped)
 {
     if (n == 0 && volts > 20.0)
         resolution = kHundredths;
-    return StoredValue(volts, resolution);
+    return StoredValue(volts, resolution, clamped);
 }
 
 // Converts the value text of data line n (see LineValue).
-uint16_t ConvertLineValue(std::u16string_view valueText, int64_t n, int32_t& resolution)
+uint16_t ConvertLineValue(std::u16string_view valueText, int64_t n, int32_t& resolution, bool& clamped)
 {
-    return LineValue(ConvertValueWithComma(TrimSpaces(valueText)), n, resolution);
+    return LineValue(ConvertValueWithComma(TrimSpaces(valueText)), n, resolution, clamped);
+}
+
+// The file's last line when it has no line feed: its writer may have stopped
+// in the middle of it. Such a line is a point only when its value is there
+// to its last digit; an empty or cut value would read as a 0 V point.
+bool CutShort(std::u16string_view line, std::u16string_view valueText)
+{
+    return line.back() != u'\n' && !EndsInWholeNumber(valueText);
 }
 
 // The keyed line every logger writes, "U_<seconds>=<volts>" with a decimal
@@ -275,20 +284,24 @@ inline LineEffect TakeKeyed(ReadCursor& c, std::u16string_view line, GraphRecord
         const bool hasEquals = e != std::u16string_view::npos;
         const std::u16string_view timeText =
             (hasEquals && e > u + 1) ? line.substr(u + 1, e - u - 1) : std::u16string_view{};
+        const std::u16string_view valueText = TrimSpaces(hasEquals ? line.substr(e + 1) : line);
+        if (CutShort(line, hasEquals ? valueText : std::u16string_view{}))
+            return LineEffect::Taken;  // no point; nothing follows it
         seconds = ConvertTime(TrimSpaces(timeText));
-        volts = ConvertValueWithComma(TrimSpaces(hasEquals ? line.substr(e + 1) : line));
+        volts = ConvertValueWithComma(valueText);
     }
     if (c.next == kMaxPoints) {
         // The slot is full. A repeat of the last kept value adds nothing;
         // any other value would be point 30001.
         int32_t unit = c.resolution;
-        if (LineValue(volts, c.lines, unit) != slot.values[kMaxPoints - 1])
+        bool unused = false;
+        if (LineValue(volts, c.lines, unit, unused) != slot.values[kMaxPoints - 1])
             return LineEffect::SlotFull;
         ++c.lines;
         return LineEffect::Taken;
     }
     slot.times[c.next] = seconds;
-    slot.values[c.next] = LineValue(volts, c.lines, c.resolution);
+    slot.values[c.next] = LineValue(volts, c.lines, c.resolution, c.clamped);
     // Of a run of equal stored values only the first line's point is kept.
     if (c.next == 0 || slot.values[c.next] != slot.values[c.next - 1])
         ++c.next;
@@ -310,10 +323,12 @@ inline LineEffect TakeTable(ReadCursor& c, std::u16string_view line, GraphRecord
     if (c.next == kMaxPoints)
         return LineEffect::SlotFull;
     const size_t b = line.rfind(u'\t');
-    slot.times[c.next] = ConvertTime(TrimSpaces(line.substr(0, a)));
     // The value lies strictly between the first and the last TAB: none with a single TAB.
     const std::u16string_view valueText = b == a ? std::u16string_view{} : line.substr(a + 1, b - a - 1);
-    slot.values[c.next] = ConvertLineValue(valueText, c.next, c.resolution);
+    if (CutShort(line, valueText))
+        return LineEffect::Taken;  // no point; nothing follows it
+    slot.times[c.next] = ConvertTime(TrimSpaces(line.substr(0, a)));
+    slot.values[c.next] = ConvertLineValue(valueText, c.next, c.resolution, c.clamped);
     ++c.next;
     c.lines = c.next;
     return LineEffect::Taken;
@@ -477,20 +492,24 @@ LoadResult ReadRecording(ByteSource& source, GraphRecord& slot, const ReadProgre
     // but the user hears of them.
     else if (cursor.stop == ReadCursor::Stop::EndOfData && reader.FoundAhead(PointMark(layout.kind)))
         result.status = LoadStatus::DataLeftUnread;
+    else if (cursor.clamped)
+        result.status = LoadStatus::ValuesClamped;
     result.valueResolution = cursor.resolution;
     result.pointCount = slot.lastIndex + 1;
     result.dataLines = cursor.lines;
 
     if (follower != nullptr) {
         RecordingFollower& f = *follower;
-        // A cut file says so once, at its load, and is not read further.
-        f.ended_ = result.status != LoadStatus::Loaded;
+        // A cut file says so once, at its load, and is not read further; one
+        // whose voltages were kept at their bounds is whole and goes on.
+        f.ended_ = result.status != LoadStatus::Loaded && result.status != LoadStatus::ValuesClamped;
         f.stamp_ = source.Stamp();
         f.layout_ = layout.kind;
         f.marker_ = layout.marker;
         f.head_.assign(headBytes, headBytes + headLength);
         f.headFinal_ = head.Final();
         f.cursor_ = committed.cursor;
+        f.clampSaid_ = cursor.clamped;  // by the load, its last line and all
         f.offset_ = committed.offset;
         f.readEnd_ = source.Length();
         f.before_ = BytesOf(source, f.offset_ - std::min<uint64_t>(f.offset_, RecordingFollower::kOverlapBytes),
@@ -613,6 +632,7 @@ void RecordingFollower::FromStart(const TailRead& read, GraphRecord& slot, Follo
     head_.assign(read.bytes.begin(), read.bytes.begin() + static_cast<ptrdiff_t>(head.bytes));
     headFinal_ = head.Final();
     cursor_ = {};
+    clampSaid_ = false;
     offset_ = marker_;
     tail_.clear();
     tailShown_ = false;
@@ -635,6 +655,7 @@ void RecordingFollower::Continue(const TailRead& read, GraphRecord& slot, Follow
         ReadCursor cursor = cursor_;
         Committed committed;
         Advance(reader, layout_, cursor, slot, &committed);
+        SayClamped(committed.cursor, step);
         step.changed = step.changed || committed.offset != offset_ || tailWasShown;
         cursor_ = committed.cursor;
         offset_ = committed.offset;
@@ -652,6 +673,16 @@ void RecordingFollower::Continue(const TailRead& read, GraphRecord& slot, Follow
     Settle(read, step);
 }
 
+// Voltages beyond the unit's range in what is on show now, the first such:
+// said once, as a load says it, and the following goes on.
+void RecordingFollower::SayClamped(const ReadCursor& shown, FollowStep& step)
+{
+    if (!shown.clamped || clampSaid_)
+        return;
+    clampSaid_ = true;
+    step.warning = LoadStatus::ValuesClamped;
+}
+
 void RecordingFollower::ShowTail(GraphRecord& slot, FollowStep& step)
 {
     ChunkSource source(offset_, tail_);
@@ -660,6 +691,7 @@ void RecordingFollower::ShowTail(GraphRecord& slot, FollowStep& step)
     ReadCursor cursor = cursor_;
     Advance(reader, layout_, cursor, slot, nullptr);
     Show(cursor, slot);
+    SayClamped(cursor, step);
     tailShown_ = true;
     step.changed = true;
     if (cursor.stop == ReadCursor::Stop::SlotFull) {

@@ -22,6 +22,7 @@ enum class LoadStatus {
     Truncated,       // loaded, but only the first kMaxPoints points fit the slot
     LineTooLong,     // loaded up to a line longer than kMaxLineUnits, where reading ended
     DataLeftUnread,  // loaded up to the line that ends the data, but lines with points follow it
+    ValuesClamped,   // loaded whole, but voltages beyond the unit's range are kept at its bounds
     OpenFailed,      // the file could not be opened (missing, denied, held by another process, not a file)
     ReadFailed,      // reading stopped on an error or the file shrank under us; nothing added
     UnknownLayout,   // neither marker in the file head; nothing added
@@ -29,11 +30,12 @@ enum class LoadStatus {
     StoreFull,       // five graphs are on show already; nothing read
 };
 
-// These add a graph; all but Loaded say with a warning that the file held more.
+// These add a graph; all but Loaded say with a warning that the file held more
+// than is shown, or other than is shown.
 constexpr bool IsLoaded(LoadStatus s)
 {
     return s == LoadStatus::Loaded || s == LoadStatus::Truncated || s == LoadStatus::LineTooLong ||
-           s == LoadStatus::DataLeftUnread;
+           s == LoadStatus::DataLeftUnread || s == LoadStatus::ValuesClamped;
 }
 
 // The longest line read, in UTF-16 code units, its line feed and any NUL units
@@ -202,7 +204,9 @@ struct FollowStep {
     bool changed = false;  // the graph's points or unit: draw it again
     bool again = false;    // the file was written anew: look again at once, from its start
     // Truncated, LineTooLong or DataLeftUnread: the load's warning, given once
-    // when the file reaches it; Loaded otherwise.
+    // when the file reaches it; ValuesClamped the first time lines read later
+    // hold voltages beyond the unit's range (the following goes on); Loaded
+    // otherwise.
     LoadStatus warning = LoadStatus::Loaded;
     bool ended = false;  // nothing more can come: look no more
 };
@@ -214,6 +218,7 @@ struct ReadCursor {
     int64_t lines = 0;   // data lines converted, keyed repeats included
     int32_t resolution = kThousandths;
     bool headerRead = false;  // table layout: the header line is behind
+    bool clamped = false;     // a kept voltage lay beyond the unit's range
     Stop stop = Stop::None;
 };
 
@@ -238,6 +243,7 @@ private:
     void Continue(const TailRead& read, GraphRecord& slot, FollowStep& step);
     void FromStart(const TailRead& read, GraphRecord& slot, FollowStep& step);
     void ShowTail(GraphRecord& slot, FollowStep& step);
+    void SayClamped(const ReadCursor& shown, FollowStep& step);
     void Show(const ReadCursor& cursor, GraphRecord& slot) const;
     void Settle(const TailRead& read, FollowStep& step);
 
@@ -252,6 +258,7 @@ private:
     std::vector<uint8_t> before_;  // the bytes just before offset_
     std::vector<uint8_t> tail_;    // a last line without its line end
     bool tailShown_ = false;
+    bool clampSaid_ = false;  // voltages beyond the unit's range were said of this content
     uint64_t readEnd_ = 0;         // how far the file has been read
     bool restart_ = false;         // read from the start at the next look
     bool forceNext_ = false;
@@ -263,7 +270,10 @@ private:
 int32_t ConvertTime(std::u16string_view text);
 double ConvertValue(std::u16string_view text);
 // Volts to a stored value in `resolution` units (10: thousandths, 100:
-// hundredths), clamped to 0..65535.
+// hundredths), clamped to 0..65535; `clamped` is set when the voltage lay
+// beyond that range (below 0 or at or above 65536 units, NaN) and left alone
+// otherwise.
 uint16_t StoredValue(double volts, int32_t resolution);
+uint16_t StoredValue(double volts, int32_t resolution, bool& clamped);
 
 }  // namespace lumvex

@@ -212,6 +212,12 @@ double ConvertValueWithComma(std::u16string_view text) { return ParseNumber(Valu
 
 uint16_t StoredValue(double volts, int32_t resolution)
 {
+    bool clamped = false;
+    return StoredValue(volts, resolution, clamped);
+}
+
+uint16_t StoredValue(double volts, int32_t resolution, bool& clamped)
+{
     const double scale = resolution == kThousandths ? 1000.0 : 100.0;
     // The small addend keeps decimal readings exact after rounding (1,005 V is
     // 1005, not 1004). Rounded to double at each step even on x87.
@@ -222,11 +228,17 @@ uint16_t StoredValue(double volts, int32_t resolution)
     const double shifted = volts + 0.00001;
     const double product = shifted * scale;
 #endif
-    // Out of range clamps rather than wrapping: negative and NaN to 0, too high to the top.
-    if (!(product >= 1.0))
+    // Out of range clamps rather than wrapping: negative and NaN to 0, too
+    // high to the top. A product above -1 truncates to 0 as any other does.
+    if (!(product >= 1.0)) {
+        if (!(product > -1.0))
+            clamped = true;
         return 0;
-    if (product >= 65536.0)
+    }
+    if (product >= 65536.0) {
+        clamped = true;
         return 65535;
+    }
     return static_cast<uint16_t>(static_cast<int32_t>(product));
 }
 
@@ -238,6 +250,26 @@ std::u16string_view TrimSpaces(std::u16string_view text)
     while (e > b && text[e - 1] == u' ')
         --e;
     return text.substr(b, e - b);
+}
+
+}  // namespace lumvex
+
+namespace lumvex {
+
+bool EndsInWholeNumber(std::u16string_view text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsCSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsCSpace(text[end - 1]))
+        --end;
+    if (begin == end || !IsDigit(text[end - 1]))
+        return false;
+    if (text[begin] == u'+' || text[begin] == u'-')
+        ++begin;
+    if (begin < end && (text[begin] == u'.' || text[begin] == u','))
+        ++begin;
+    return begin < end && IsDigit(text[begin]);
 }
 
 }  // namespace lumvex

@@ -14,4 +14,9 @@ std::u16string_view TrimSpaces(std::u16string_view text);
 // ConvertValue with every comma read as a decimal point, as a logger's "4,123" means.
 double ConvertValueWithComma(std::u16string_view text);
 
+// Whether a value text holds a number written to its last digit: one that
+// begins as a number does and ends in a digit, white space around it aside.
+// A writer stopped mid-line leaves "", "4," or "4,1e" instead.
+bool EndsInWholeNumber(std::u16string_view text);
+
 }  // namespace lumvex

@@ -61,4 +61,21 @@ inline std::string VoltsAscii(int64_t stored, int32_t resolution)
     return FixedAscii(static_cast<double>(stored) / 100.0, 2);
 }
 
+// A legend name as drawn. The plot's font (Liberation Sans for "Arial", and
+// Arial itself) has no glyph for U+FFFD, which stands for the bytes of a
+// name that are not UTF-8, nor for a control character: each would be an
+// empty box. A line break (LF, CR) is drawn as "¶" and every other control
+// character and U+FFFD as "?", both of which the font has.
+inline std::u16string LegendText(std::u16string_view name)
+{
+    std::u16string text(name);
+    for (char16_t& c : text) {
+        if (c == u'\n' || c == u'\r')
+            c = u'¶';
+        else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0xFFFD)
+            c = u'?';
+    }
+    return text;
+}
+
 }  // namespace lumvex

@@ -405,7 +405,7 @@ void DrawPlot(canvas::Surface& dc, const PlotMapping& map, std::span<const Graph
         dc.SetLineClip(std::nullopt);
         dc.MoveTo(right - kLegendLeft, legendTop + 11);
         dc.LineTo(right - 153, legendTop + 11);
-        dc.TextOut(right - 147, legendTop + 3, graph.name);
+        dc.TextOut(right - 147, legendTop + 3, LegendText(graph.name));
         // A zoomed view's curves stay on the plot, its edges included.
         if (zoomed)
             dc.SetLineClip(canvas::Rect{left, top, width + 1, height + 1});

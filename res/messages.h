@@ -102,6 +102,10 @@ constexpr std::optional<MessageBoxText> MessageFor(LoadStatus status)
         return MessageBoxText{u"После пустой или нераспознанной строки в файле есть ещё точки.\n"
                        u"Показаны точки до этой строки.",
                        kWarning};
+    case LoadStatus::ValuesClamped:
+        return MessageBoxText{u"Файл содержит напряжения вне допустимого диапазона.\n"
+                              u"Показаны ближайшие допустимые значения.",
+                              kWarning};
     case LoadStatus::StoreFull:
         return MessageBoxText{u"Уже загружено 5 графиков.\nДальнейшая загрузка невозможна.", kWarning};
     case LoadStatus::OpenFailed:

@@ -53,6 +53,7 @@ bool ReadBytes(const char* path, std::vector<char>& buffer)
 
 int main(int argc, char** argv)
 {
+    lumvex::PlaceBigBlocksOnHugePages(true);  // as lumvex-plot allocates
     if (argc == 1)
         return 0;
     if (argc < 4) {

@@ -92,6 +92,8 @@ TEST_F(GesturesTest, CommandLineOptions)
         {"--version is not abbreviated", {"--vers"}, 2, {}, "", res::UnknownOption("--vers")},
         {"a file named --version after --", {"--", "--version"}, std::nullopt, {"--version"}, "", ""},
         {"an unknown option", {"a.raz", "--summary"}, 2, {}, "", res::UnknownOption("--summary")},
+        {"an unknown option with control characters", {"--x\x1B[2J\n"}, 2, {}, "",
+         res::UnknownOption("--x\\x1B[2J\\n")},
         {"names after --", {"--", "-h", "--x.raz"}, std::nullopt, {"-h", "--x.raz"}, "", ""},
         {"a lone dash is a name", {"-"}, std::nullopt, {"-"}, "", ""},
     };
@@ -499,7 +501,6 @@ TEST_F(GesturesTest, SavedPictureIsTheExportToolsPicture)
         const std::vector<uint8_t> ours = ReadBytes(saved);
         EXPECT_GT(ours.size(), 1000u);
         EXPECT_TRUE(ours == ReadBytes(exported));
-        EXPECT_FALSE(fs::exists(Dir() / "saved.png.tmp"));
         session_.reset();
         dlg_.reset();
     }
@@ -568,13 +569,24 @@ TEST_F(GesturesTest, SaveWritesTheKindTypedOrChosen)
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_TRUE(ReadBytes(written) == ReadBytes(exported));
     }
+    // Only the pictures: nothing written on the way is left.
+    std::vector<std::string> want, left;
+    for (const Case& c : cases) {
+        want.push_back(c.written);
+        want.push_back("exported-" + c.written);
+    }
     for (const auto& entry : fs::directory_iterator(Dir()))
-        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        left.push_back(entry.path().filename().string());
+    std::sort(want.begin(), want.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, want);
 }
 
 // What a save does with the name chosen: a file or a new name is replaced
-// whole, a link is followed; anything else is refused with a box, as is a
-// name that cannot be written, and nothing is left behind.
+// whole, a link is followed, a name as long as the system allows is written;
+// anything else is refused with a box, as is a name that cannot be written,
+// and nothing is left behind. What lay under the old temporary name
+// TARGET.tmp is another's and stays.
 TEST_F(GesturesTest, SaveWritesOnlyRegularFiles)
 {
     const fs::path folder = Dir() / "folder.png";
@@ -585,6 +597,9 @@ TEST_F(GesturesTest, SaveWritesOnlyRegularFiles)
     std::ofstream(old) << "old";
     const fs::path linkTarget = Dir() / "target.png";
     fs::create_symlink(linkTarget, Dir() / "link.png");
+    fs::create_directories(Dir() / "beside-folder.png.tmp");
+    std::ofstream(Dir() / "beside-file.png.tmp") << "another's";
+    const std::string longest = std::string(251, 'l') + ".png";
     struct Case {
         const char* what;
         fs::path chosen;
@@ -595,6 +610,9 @@ TEST_F(GesturesTest, SaveWritesOnlyRegularFiles)
         {"a new name", Dir() / "new.png", Dir() / "new.png", u""},
         {"an existing file", old, old, u""},
         {"a link", Dir() / "link.png", linkTarget, u""},
+        {"an empty folder under TARGET.tmp", Dir() / "beside-folder.png", Dir() / "beside-folder.png", u""},
+        {"a file under TARGET.tmp", Dir() / "beside-file.png", Dir() / "beside-file.png", u""},
+        {"a name of 255 bytes", Dir() / longest, Dir() / longest, u""},
         {"a folder", folder, {}, u"«folder.png» - не обычный файл.\nРисунок не сохранён."},
         {"a named pipe", fifo, {}, u"«pipe.png» - не обычный файл.\nРисунок не сохранён."},
         {"a missing folder", Dir() / "no" / "x.png", {}, u"Не удалось записать файл «x.png».\nРисунок не сохранён."},
@@ -602,6 +620,11 @@ TEST_F(GesturesTest, SaveWritesOnlyRegularFiles)
     StartWith({(SamplesDir() / "nimh-cell.raz").native()});
     std::vector<uint8_t> picture;
     ASSERT_TRUE(canvas::EncodePng(Picture(view()), picture, view().Geometry().canvasWidth, view().CanvasHeight()));
+    std::vector<fs::path> expected = {folder, fifo, old, Dir() / "link.png", Dir() / "beside-folder.png.tmp",
+                                      Dir() / "beside-file.png.tmp"};
+    for (const Case& c : cases)
+        if (!c.written.empty())
+            expected.push_back(c.written);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         env().messageBoxes.clear();
@@ -619,8 +642,11 @@ TEST_F(GesturesTest, SaveWritesOnlyRegularFiles)
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_symlink(Dir() / "link.png"));
+    EXPECT_TRUE(fs::is_directory(Dir() / "beside-folder.png.tmp"));
+    const std::vector<uint8_t> another = ReadBytes(Dir() / "beside-file.png.tmp");
+    EXPECT_EQ(std::string(another.begin(), another.end()), "another's");
     for (const auto& entry : fs::directory_iterator(Dir()))
-        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        EXPECT_NE(std::find(expected.begin(), expected.end(), entry.path()), expected.end()) << entry.path();
 }
 
 TEST_F(GesturesTest, CopyPutsThePictureOnTheClipboard)

@@ -172,6 +172,8 @@ TEST(Messages, TextsAndCaptionsOfEveryOutcome)
         {LoadStatus::LineTooLong, u"Файл содержит слишком длинную строку.\nПоказаны точки до этой строки."},
         {LoadStatus::DataLeftUnread,
          u"После пустой или нераспознанной строки в файле есть ещё точки.\nПоказаны точки до этой строки."},
+        {LoadStatus::ValuesClamped,
+         u"Файл содержит напряжения вне допустимого диапазона.\nПоказаны ближайшие допустимые значения."},
     };
     for (const auto& w : warnings) {
         const auto m = res::MessageFor(w.status);

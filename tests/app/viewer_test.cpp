@@ -452,12 +452,15 @@ TEST_F(ViewerTest, ACutRecordingIsShownAndSaysSo)
     EXPECT_EQ(env().waitCursorDepth, 0);
 }
 
-// A file that holds more than was read: the graph is on show, then a box says
-// what was left out, after the wait cursor.
+// A file that holds more than was read, or other than is shown: the graph is
+// on show, then a box says what was left out or changed, after the wait cursor.
 TEST_F(ViewerTest, AGraphReadInPartIsShownAndSaysSo)
 {
     const fs::path longLine = Dir() / "long-line.raz";
     WriteRecording(longLine, u"U_0=4,1\r\nU_60=4,0\r\nU_120=" + std::u16string(kMaxLineUnits, u'9') + u"\r\n");
+    // 80,5 V where the first value chose thousandths: drawn at 65.535 V.
+    const fs::path tooHigh = Dir() / "too-high.raz";
+    WriteRecording(tooHigh, u"U_0=4,1\r\nU_60=80,5\r\n");
     const fs::path twoBlocks = Dir() / "two-blocks.zar";
     WriteRecording(twoBlocks, u"Секунды\tВ\t\r\n0\t4,1\t\r\n60\t4,0\t\r\n\r\n0\t4,2\t\r\n60\t4,1\t\r\n");
     // Two points, then NULs up to 16 GiB: a sparse file, no disk.
@@ -474,6 +477,7 @@ TEST_F(ViewerTest, AGraphReadInPartIsShownAndSaysSo)
         {"overlong line", longLine, LoadStatus::LineTooLong},
         {"points after an empty line", twoBlocks, LoadStatus::DataLeftUnread},
         {"16 GiB sparse file", sparse, LoadStatus::LineTooLong},
+        {"a voltage beyond the unit's range", tooHigh, LoadStatus::ValuesClamped},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

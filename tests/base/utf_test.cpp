@@ -73,5 +73,27 @@ TEST(FileNameText, TheNameWithoutItsFolder)
 #endif
 }
 
+// On a terminal a name's control characters would act (clear the screen,
+// start an escape sequence, break the line): each becomes a visible escape.
+TEST(TerminalText, ControlCharactersAreEscapedAndAllElseKept)
+{
+    const struct {
+        std::u16string text;
+        std::string shown;
+    } cases[] = {
+        {u"разряд №1.raz", "разряд №1.raz"},
+        {u"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {u"\x1B[2J\x07\x7F", "\\x1B[2J\\x07\\x7F"},
+        {std::u16string(u"nul\0here", 8), "nul\\x00here"},
+        {u"csi\u009B31m nel\u0085", "csi\\u009B31m nel\\u0085"},
+        {u"\u00A0no-break, \uFFFD, \\ kept", "\u00A0no-break, \uFFFD, \\ kept"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalText(c.text), c.shown) << c.shown;
+#ifndef _WIN32
+    EXPECT_EQ(TerminalName("/tmp/caf\xE9\n.raz"), "/tmp/caf\uFFFD\\n.raz") << "bytes that are not UTF-8, then escapes";
+#endif
+}
+
 }  // namespace
 }  // namespace lumvex

@@ -221,9 +221,26 @@ void ExpectSoundStream(const std::vector<uint8_t>& bytes, size_t expectedLines)
 // puts colours where only a later part meets them first; the file must be
 // what one pass over the rows would make: the palette in first-seen order,
 // or RGB past 256 colours in all, however few each part has.
+constexpr int kWidth = 1914, kHeight = 990;
+
+// A plot-sized picture: a grid line and a curve through every row, as in a
+// plot, `topColours` colours sprinkled over the top rows and `bottomColours`
+// others only in the bottom rows.
+Bitmap BigPicture(int topColours, int bottomColours)
+{
+    Bitmap s(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        s.Bits()[y * kWidth + 50] = kBlack;
+        s.Bits()[y * kWidth + 100 + y] = Rgb(223, 0, 0);
+    }
+    for (int i = 0; i < topColours; ++i) s.Bits()[(3 + i % 50) * kWidth + 300 + 7 * i] = Rgb(1, uint8_t(i), 2);
+    for (int i = 0; i < bottomColours; ++i)
+        s.Bits()[(kHeight - 1 - i % 60) * kWidth + 200 + 5 * i] = Rgb(3, uint8_t(i), uint8_t(i >> 8));
+    return s;
+}
+
 TEST(Png, PartsOfABigPictureMakeOnePicture)
 {
-    constexpr int kWidth = 1914, kHeight = 990;
     const struct {
         const char* name;
         int topColours;     // distinct colours sprinkled over the top rows
@@ -238,15 +255,7 @@ TEST(Png, PartsOfABigPictureMakeOnePicture)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Bitmap s(kWidth, kHeight);
-        // A grid line and a curve through every row, as in a plot.
-        for (int y = 0; y < kHeight; ++y) {
-            s.Bits()[y * kWidth + 50] = kBlack;
-            s.Bits()[y * kWidth + 100 + y] = Rgb(223, 0, 0);
-        }
-        for (int i = 0; i < c.topColours; ++i) s.Bits()[(3 + i % 50) * kWidth + 300 + 7 * i] = Rgb(1, uint8_t(i), 2);
-        for (int i = 0; i < c.bottomColours; ++i)
-            s.Bits()[(kHeight - 1 - i % 60) * kWidth + 200 + 5 * i] = Rgb(3, uint8_t(i), uint8_t(i >> 8));
+        const Bitmap s = BigPicture(c.topColours, c.bottomColours);
         std::vector<uint8_t> bytes, again;
         ASSERT_TRUE(EncodePng(s, bytes));
         EXPECT_EQ(bytes[25], c.colourType);
@@ -260,6 +269,120 @@ TEST(Png, PartsOfABigPictureMakeOnePicture)
         }
         ASSERT_TRUE(EncodePng(s, again));
         EXPECT_EQ(again, bytes) << "the same pixels give the same bytes";
+    }
+}
+
+// The image data of a PNG: its IDAT chunks' bytes, one zlib stream.
+std::vector<uint8_t> ImageData(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> data;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const size_t length = (size_t(bytes[at]) << 24) | (size_t(bytes[at + 1]) << 16) |
+                              (size_t(bytes[at + 2]) << 8) | bytes[at + 3];
+        if (std::string(bytes.begin() + ptrdiff_t(at) + 4, bytes.begin() + ptrdiff_t(at) + 8) == "IDAT")
+            data.insert(data.end(), bytes.begin() + ptrdiff_t(at) + 8, bytes.begin() + ptrdiff_t(at + 8 + length));
+        at += 12 + length;
+    }
+    return data;
+}
+
+// Raw deflate data inflated after `dictionary`; false on any error or when
+// it does not come to exactly `expected`.
+bool InflatesTo(const uint8_t* data, size_t size, const uint8_t* dictionary, size_t dictionaryBytes,
+                const uint8_t* expected, size_t expectedBytes)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    if (dictionaryBytes > 0 && inflateSetDictionary(&z, dictionary, uInt(dictionaryBytes)) != Z_OK) {
+        inflateEnd(&z);
+        return false;
+    }
+    std::vector<uint8_t> out(expectedBytes + 64);
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(size);
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int r = inflate(&z, Z_SYNC_FLUSH);
+    const size_t made = out.size() - z.avail_out;
+    inflateEnd(&z);
+    return (r == Z_OK || r == Z_STREAM_END) && z.avail_in == 0 && made == expectedBytes &&
+           std::equal(out.begin(), out.begin() + ptrdiff_t(made), expected);
+}
+
+// The parts a picture is encoded in, as the file shows them: the stream's
+// raw deflate data cut after each sync flush (the empty stored block 00 00
+// FF FF that ends every part but the last). A 1914 x 990 palette picture
+// holds 1915 x 990 bytes of lines: four parts of at most 512 KiB, of whole
+// rows (990 k / 4 to 990 (k + 1) / 4). Each part is whole on its own given
+// the 32 KiB of lines before it, and needs them: its first rows repeat the
+// last ones before it, which deflate refers back to.
+TEST(Png, PartsOfABigPictureEachFollowOnTheOneBefore)
+{
+    const Bitmap s = BigPicture(20, 30);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodePng(s, bytes));
+    ASSERT_EQ(bytes[25], 3);
+    const std::vector<uint8_t> stream = ImageData(bytes);
+    ASSERT_GT(stream.size(), 6u);
+    const size_t lineBytes = kWidth + 1;
+    std::vector<uint8_t> lines(lineBytes * kHeight);
+    uLongf length = lines.size();
+    ASSERT_EQ(uncompress(lines.data(), &length, stream.data(), uLong(stream.size())), Z_OK);
+    ASSERT_EQ(length, lines.size());
+
+    const uint8_t kSync[] = {0, 0, 0xFF, 0xFF};
+    std::vector<std::pair<size_t, size_t>> parts;  // [begin, end) in the stream
+    size_t begin = 2;                                // after the zlib header
+    const size_t end = stream.size() - 4;            // before the Adler-32
+    for (size_t at = begin; at + 4 <= end;) {
+        const auto found = std::search(stream.begin() + ptrdiff_t(at), stream.begin() + ptrdiff_t(end),
+                                       std::begin(kSync), std::end(kSync));
+        if (found == stream.begin() + ptrdiff_t(end)) break;
+        at = size_t(found - stream.begin()) + 4;
+        parts.push_back({begin, at});
+        begin = at;
+    }
+    parts.push_back({begin, end});
+    ASSERT_EQ(parts.size(), 4u) << "parts of at most 512 KiB of lines";
+    for (size_t k = 0; k < parts.size(); ++k) {
+        SCOPED_TRACE(k);
+        const size_t y0 = kHeight * k / parts.size(), y1 = kHeight * (k + 1) / parts.size();
+        const size_t from = y0 * lineBytes, window = std::min<size_t>(32768, from);
+        const uint8_t* part = stream.data() + parts[k].first;
+        const size_t partBytes = parts[k].second - parts[k].first;
+        EXPECT_TRUE(InflatesTo(part, partBytes, lines.data() + from - window, window, lines.data() + from,
+                               (y1 - y0) * lineBytes))
+            << "rows " << y0 << " to " << y1 << ", after the 32 KiB before them";
+        if (k > 0) {
+            EXPECT_FALSE(InflatesTo(part, partBytes, nullptr, 0, lines.data() + from, (y1 - y0) * lineBytes))
+                << "the part refers back into the one before it";
+        }
+    }
+}
+
+// The bytes themselves, pinned for two plot-sized pictures (palette and RGB,
+// four parts each): a change of any setting, of the palette's order, of the
+// parts' cut or of what each part starts from shows here. The figures are
+// those of the zlib Debian 12 ships; another zlib may make other (valid) bytes.
+TEST(Png, BytesOfABigPicturePinned)
+{
+    if (std::string_view(zlibVersion()) != "1.2.13")
+        GTEST_SKIP() << "the pinned bytes are zlib 1.2.13's, this is " << zlibVersion();
+    const struct {
+        const char* what;
+        Bitmap picture;
+        size_t size;
+        uLong crc;
+    } cases[] = {
+        {"palette", BigPicture(20, 30), 16141, 2528085495u},
+        {"RGB", BigPicture(0, 300), 36137, 3193631612u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(EncodePng(c.picture, bytes));
+        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(crc32(0, bytes.data(), uInt(bytes.size())), c.crc);
     }
 }
 

@@ -14,6 +14,16 @@
 
 namespace lumvex::testing {
 
+// Between fork and exec of the child that will call LeaveNoRoomForThreads:
+// its threads' stacks (the C library sizes them by this limit when the
+// program starts) become 64 MiB, so that a cap far below that still leaves
+// the child ample room for its own blocks.
+inline void BigThreadStacksAfterExec()
+{
+    const struct rlimit r = {rlim_t{64} << 20, rlim_t{64} << 20};
+    setrlimit(RLIMIT_STACK, &r);
+}
+
 inline void LeaveNoRoomForThreads(rlim_t headroom)
 {
     std::FILE* statm = std::fopen("/proc/self/statm", "r");

@@ -455,6 +455,56 @@ TEST_F(FollowTest, TheUnitOnShowFollowsAFollowedGraph)
 
 // What is not followed: a load cut short says so at its load and is not read
 // on; nor is a graph the follower was not set up by.
+// Voltages beyond the unit's range are kept at its bound and said once, as a
+// load says it: at the load, or at the first look that reads such a line
+// later; either way the file is followed on, and a line cut after its
+// equals sign is no 0 V point while it is being written.
+TEST_F(FollowTest, ClampedVoltagesAreSaidOnceAndTheFollowingGoesOn)
+{
+    Write(Bytes(KeyedLines(0, 5), true));
+    ASSERT_EQ(Load().status, LoadStatus::Loaded);
+    Append(Bytes(u"U_60=80,5\r\n" + KeyedLines(7, 2) + u"U_100="));
+    const FollowStep first = Look();
+    EXPECT_EQ(first.warning, LoadStatus::ValuesClamped);
+    EXPECT_FALSE(first.ended);
+    EXPECT_EQ(Graph().values[static_cast<size_t>(Graph().lastIndex) - 2], 65535);
+    const FollowStep quiet = Look();  // the cut last line, unchanged: not a point
+    EXPECT_EQ(quiet.warning, LoadStatus::Loaded);
+    EXPECT_TRUE(ShowsLoadOf(content_));
+    EXPECT_NE(Graph().values[static_cast<size_t>(Graph().lastIndex)], 0);
+    Append(Bytes(u"99\r\n" + KeyedLines(11, 2)));
+    const FollowStep again = Look();
+    EXPECT_EQ(again.warning, LoadStatus::Loaded) << "said once";
+    EXPECT_FALSE(again.ended);
+    EXPECT_TRUE(ShowsLoadOf(content_));
+
+    // Clamped at the load: said then, and followed on.
+    TearDown();
+    SetUp();
+    Write(Bytes(u"U_0=4,1\r\nU_60=-2\r\n", true));
+    ASSERT_EQ(Load().status, LoadStatus::ValuesClamped);
+    EXPECT_FALSE(follower_.Ended());
+    Append(Bytes(u"U_120=70\r\n" + KeyedLines(20, 2)));
+    const FollowStep later = Look();
+    EXPECT_EQ(later.warning, LoadStatus::Loaded) << "the load said it";
+    EXPECT_TRUE(later.changed);
+    EXPECT_TRUE(ShowsLoadOf(content_));
+
+    // In a last line still being written: said once it is on show.
+    TearDown();
+    SetUp();
+    Write(Bytes(u"U_0=4,1\r\n", true));
+    ASSERT_EQ(Load().status, LoadStatus::Loaded);
+    Append(Bytes(u"U_60=90"));
+    LoadStatus said = LoadStatus::Loaded;
+    for (int look = 0; look < 3; ++look)
+        if (const FollowStep step = Look(); step.warning != LoadStatus::Loaded)
+            said = step.warning;
+    EXPECT_EQ(said, LoadStatus::ValuesClamped);
+    EXPECT_EQ(Graph().values[static_cast<size_t>(Graph().lastIndex)], 65535);
+    EXPECT_TRUE(ShowsLoadOf(content_));
+}
+
 TEST_F(FollowTest, ACutLoadIsNotFollowed)
 {
     Write(Cat(Bytes(KeyedLines(0, 5) + u"\r\n", true), Bytes(KeyedLines(5, 5))));

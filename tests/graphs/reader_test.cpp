@@ -32,6 +32,7 @@ std::vector<Case> Cases()
     const LoadStatus unknown = LoadStatus::UnknownLayout;
     const LoadStatus left = LoadStatus::DataLeftUnread;
     const LoadStatus tooLong = LoadStatus::LineTooLong;
+    const LoadStatus clamped = LoadStatus::ValuesClamped;
     // Padding: a prefix of n units, longest.substr(n + 2) and CR LF make a line of exactly the bound.
     const std::u16string longest(kMaxLineUnits - 2, u'7');
     std::u16string nuls(kMaxLineUnits, u'\0');
@@ -114,13 +115,42 @@ std::vector<Case> Cases()
         {"hundredths are cut too", Utf16Le(u"Секунды\r\n0\t48,126\t\r\n5\t48,5\t\r\n", true), ok, T, 100,
          {{0, 4812}, {5, 4850}}},
 
-        // Out of range clamps instead of wrapping (-1.5 V would wrap to 64036, 70 V to 4464).
-        {"negative and too high clamp", Utf16Le(u"U_0=-1,5\r\nU_1=70\r\nU_2=65,535\r\n", true), ok, K, 10,
+        // Out of range clamps instead of wrapping (-1.5 V would wrap to 64036,
+        // 70 V to 4464), and the load says so: what is shown is not what the
+        // file holds.
+        {"negative and too high clamp", Utf16Le(u"U_0=-1,5\r\nU_1=70\r\nU_2=65,535\r\n", true), clamped, K, 10,
          {{0, 0}, {1, 65535}}},
-        {"too high in hundredths clamps", Utf16Le(u"U_0=700\r\nU_1=655,35\r\nU_2=0\r\n", true), ok, K, 100,
+        {"too high in hundredths clamps", Utf16Le(u"U_0=700\r\nU_1=655,35\r\nU_2=0\r\n", true), clamped, K, 100,
          {{0, 65535}, {2, 0}}},
-        {"infinity and NaN clamp", Utf16Le(u"U_0=inf\r\nU_1=nan\r\nU_2=-infinity\r\nU_3=1e999\r\n", true), ok, K, 100,
-         {{0, 65535}, {1, 0}, {3, 65535}}},
+        {"infinity and NaN clamp", Utf16Le(u"U_0=inf\r\nU_1=nan\r\nU_2=-infinity\r\nU_3=1e999\r\n", true), clamped,
+         K, 100, {{0, 65535}, {1, 0}, {3, 65535}}},
+        {"a later 80,5 V where the first value chose thousandths", Utf16Le(u"U_0=4,2\r\nU_60=80,5\r\n", true), clamped,
+         K, 10, {{0, 4200}, {60, 65535}}},
+        {"table: a negative value clamps", Utf16Le(u"Секунды\r\n0\t4,2\t\r\n60\t-3\t\r\n", true), clamped, T, 10,
+         {{0, 4200}, {60, 0}}},
+        {"the top of each unit and a sliver below 0 are no clamp",
+         Utf16Le(u"U_0=4\r\nU_1=65,535\r\nU_2=-0,0005\r\nU_3=0,0009\r\n", true), ok, K, 10,
+         {{0, 4000}, {1, 65535}, {2, 0}}},
+        {"a clamp gives way to the other warnings", Utf16Le(u"U_0=99\r\n\r\nU_60=2\r\n", true), left, K, 100,
+         {{0, 9900}}},
+        {"a clamp in lines never read is none", Utf16Le(u"U_0=4\r\n\r\nКонец\r\nU=99\r\n", true), ok, K, 10,
+         {{0, 4000}}},
+
+        // A writer stopped mid-line: a last line without LF whose value is
+        // empty or cut is no point (it would read as 0 V, or as 2 for "2,").
+        {"keyed: last line cut after its equals sign", Utf16Le(u"U_0=1\r\nU_7=", true), ok, K, 10, {{0, 1000}}},
+        {"keyed: last line cut in its time", Utf16Le(u"U_0=1\r\nU_1", true), ok, K, 10, {{0, 1000}}},
+        {"keyed: last line cut at its decimal comma", Utf16Le(u"U_0=1\r\nU_7=2,", true), ok, K, 10, {{0, 1000}}},
+        {"keyed: last line cut in its exponent", Utf16Le(u"U_0=1\r\nU_7=2e", true), ok, K, 10, {{0, 1000}}},
+        {"keyed: last line of spaces after the equals sign", Utf16Le(u"U_0=1\r\nU_7=  \r", true), ok, K, 10,
+         {{0, 1000}}},
+        {"keyed: the same empty value with its LF is a point", Utf16Le(u"U_0=1\r\nU_7=\r\n", true), ok, K, 10,
+         {{0, 1000}, {7, 0}}},
+        {"keyed: a cut first and only line leaves no point", Utf16Le(u"U_0=", true), ok, K, 10, {}},
+        {"table: last row cut after its TAB", Utf16Le(u"Секунды\r\n0\t1\t\r\n60\t", true), ok, T, 10, {{0, 1000}}},
+        {"table: last row cut in its value", Utf16Le(u"Секунды\r\n0\t1\t\r\n60\t2,5", true), ok, T, 10, {{0, 1000}}},
+        {"table: last row whole but for its end", Utf16Le(u"Секунды\r\n0\t1\t\r\n60\t2,5\t", true), ok, T, 10,
+         {{0, 1000}, {60, 2500}}},
 
         // A lone last byte is no code unit: "U_1=2" stays 2 V.
         {"odd length: the lone byte is ignored", oddTail, ok, K, 10, {{0, 1000}, {1, 2000}}},

@@ -113,11 +113,17 @@ TEST(CurveReading, TheSampleAtOrBeforeTheTime)
 // with repeated and backward times: the search gives what the definition does.
 TEST(CurveReading, AgreesWithTheDefinitionAtEveryTime)
 {
-    const std::vector<std::vector<std::pair<int32_t, uint16_t>>> recordings = {
+    std::vector<std::vector<std::pair<int32_t, uint16_t>>> recordings = {
         {{0, 1}, {5, 2}, {5, 3}, {9, 4}, {14, 5}},
         {{7, 1}, {3, 2}, {3, 3}, {12, 4}, {0, 5}, {12, 6}, {7, 7}},
         {{4, 1}, {4, 2}, {4, 3}},
     };
+    // Long enough (42 samples, 14 times three times each, out of order) that
+    // an unstable sort would reorder equal times: the library sorts short
+    // runs alike either way.
+    recordings.emplace_back();
+    for (int k = 0; k < 42; ++k)
+        recordings.back().push_back({static_cast<int32_t>(k * 5 % 14), static_cast<uint16_t>(100 + k)});
     for (const auto& points : recordings) {
         const auto g = Graph(points);
         const CurveTimeIndex index(*g);

@@ -9,6 +9,7 @@
 #include "plot/mapping.h"
 #include "plot/render.h"
 #include "plot/style.h"
+#include "plot/view.h"
 #include "tests/common/comma_locale.h"
 
 namespace lumvex {
@@ -157,6 +158,60 @@ TEST(PlotMapping, EveryWindowMapsBothWaysInOneSpace)
         ASSERT_EQ(map.XAt(map.window.t1), kPlotLeft + map.plotWidth);
         ASSERT_EQ(map.YAt(map.window.v0), kPlotTop + map.value.plotHeight);
         ASSERT_EQ(map.YAt(map.window.v1), kPlotTop);
+    }
+}
+
+// Near the right edge both readout lines go left of the point, whichever is
+// the wider: here the voltage line ("649.50 В" against "0ч 1м 2с", a view
+// zoomed in to a minute), so a flip decided by the time line alone would
+// cut it at the canvas's edge.
+TEST(PlotViewReadout, FlipsWholeWhenItsVoltageLineIsTheWider)
+{
+    static constexpr PlotTexts kTexts{};
+    PlotView view(kTexts);
+    view.SetGeometry(ComputeGeometry(ScreenMetrics{}));
+    auto pack = std::make_unique<GraphRecord>();
+    pack->times[0] = 0, pack->values[0] = 60000;
+    pack->times[1] = 600, pack->values[1] = 65000;
+    pack->lastIndex = 1;
+    pack->valueResolution = kHundredths;
+    view.SetGraphs({pack.get(), 1}, kHundredths);
+    const int left = view.Mapping().Origin().x;
+    while (view.ZoomTime({left, 300}, 4)) {
+    }
+    const int width = view.Geometry().canvasWidth, y = 40;
+    const auto font = WindowFont();
+    auto widths = [&](int x) {
+        const Readout r = view.Mapping().ReadoutAt({x, y});
+        return std::pair{font->Extent(r.time).cx, font->Extent(r.volts).cx};
+    };
+    int rightmostFit = width - 1;
+    while (rightmostFit + 4 + std::max(widths(rightmostFit).first, widths(rightmostFit).second) > width)
+        --rightmostFit;
+    ASSERT_GT(widths(rightmostFit + 1).second, widths(rightmostFit + 1).first) << "the voltage line is the wider";
+    ASSERT_LE(rightmostFit + 1 + 4 + widths(rightmostFit + 1).first, width) << "the time line alone would fit";
+    for (const int x : {rightmostFit, rightmostFit + 1, width - 1}) {
+        SCOPED_TRACE(x);
+        view.PressReadout({x, y});
+        canvas::Bitmap shown(width, 200), expected(width, 200);
+        {
+            canvas::Painter dc(shown);
+            view.DrawOverlays(dc);
+        }
+        const Readout r = view.Mapping().ReadoutAt({x, y});
+        const bool flipped = x > rightmostFit;
+        const int timeLeft = flipped ? x - 4 - font->Extent(r.time).cx : x + 4;
+        const int voltsLeft = flipped ? x - 4 - font->Extent(r.volts).cx : x + 4;
+        {
+            canvas::Painter dc(expected);
+            dc.SelectFont(font);
+            dc.SetBkMode(canvas::BkMode::Opaque);
+            dc.TextOut(timeLeft, y - 23, r.time);
+            dc.TextOut(voltsLeft, y - 10, r.volts);
+        }
+        EXPECT_TRUE(shown == expected);
+        EXPECT_LE(std::max(timeLeft + font->Extent(r.time).cx, voltsLeft + font->Extent(r.volts).cx), width);
+        view.ReleaseReadout();
     }
 }
 

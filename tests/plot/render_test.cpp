@@ -258,6 +258,32 @@ TEST(RenderPlot, LegendRowsOfTheThirdGraph)
     ExpectTextAt(r, u"third.zar", 453, -457);
 }
 
+// A legend name's bytes that are not UTF-8 (U+FFFD) and its line breaks are
+// drawn as stand-ins the font has, "?" and "¶": the font has no glyph for
+// U+FFFD or a control character and would draw an empty box.
+TEST(RenderPlot, LegendNamesShowStandInsTheFontHas)
+{
+    Store s;
+    WorkedExample(s);
+    s.Add(u"caf\uFFFD\n2\r\t.raz", {{0, 3100}, {7200, 3300}});
+    const Rendered r = Render(s);
+    ExpectTextAt(r, u"caf?¶2¶?.raz", 453, -r.out.value.plotHeight + 23);
+    auto drawn = [](std::u16string_view text) {
+        Bitmap b(40, 20);
+        Painter dc(b);
+        dc.SelectFont(LabelFont());
+        dc.TextOut(2, 2, text);
+        return b;
+    };
+    const Bitmap missing = drawn(u"\uE000");  // a code point no font of ours has: the empty box
+    EXPECT_TRUE(missing == drawn(u"\uFFFD")) << "the font draws U+FFFD as its empty box";
+    for (const std::u16string_view standIn : {u"?", u"¶"}) {
+        const Bitmap b = drawn(standIn);
+        EXPECT_FALSE(b == missing) << "the font has a glyph of its own for each stand-in";
+        EXPECT_FALSE(b == Bitmap(40, 20)) << "and it is visible";
+    }
+}
+
 TEST(RenderPlot, ColoursMoveDownAfterADeletion)
 {
     auto s = std::make_unique<GraphStore>();
@@ -486,6 +512,54 @@ TEST(TimeLabels, EvenlySpacedOverASweepOfWidthsAndSpans)
             if (::testing::Test::HasFailure())
                 return;
         }
+}
+
+// The edges that decide, to the pixel, on labels of odd width (whose centring
+// rounds): a label a space's width after the one before it is kept, and so
+// is a last label whose right edge exactly touches the unit label's gap; a
+// pixel less of either and the label goes.
+TEST(TimeLabels, ExactFitsAreKept)
+{
+    Bitmap probePixels(10, 10);
+    Painter probe(probePixels);
+    probe.SelectFont(LabelFont());
+    auto width = [&](std::u16string_view t) { return probe.GetTextExtent(t).cx; };
+    const int space = width(u" ");
+    std::u16string odd;
+    // Digits and the point are even here; a minus sign (times before a
+    // recording's start, a clock set back) is not.
+    for (const char16_t* t : {u"-1", u"-0.5", u"-10", u"1", u"0.5"})
+        if (width(t) % 2 == 1) {
+            odd = t;
+            break;
+        }
+    ASSERT_FALSE(odd.empty()) << "a label of odd width";
+    const int w = width(odd);
+    // Line 0 at x 100: its label spans [100 - w / 2, 100 - w / 2 + w).
+    const int right0 = 100 - w / 2 + w;
+    const int exactX = right0 + space + w / 2;  // line 1's label starts a space after
+    const struct {
+        const char* what;
+        int x1;        // line 1's x
+        int unitLeft;  // where the unit label's gap begins
+        std::vector<int64_t> labelled;
+    } cases[] = {
+        {"a space apart, touching the unit label", exactX, exactX - w / 2 + w, {0, 1}},
+        {"a space apart, a pixel into the unit label's gap", exactX, exactX - w / 2 + w - 1, {0}},
+        {"a pixel short of a space: every other line", exactX - 1, 1000, {0}},
+        {"the first label touching the unit label", exactX, right0, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TimeGridLine> lines = {{100, 0, odd}, {c.x1, 1, odd}};
+        const std::vector<TimeLabelPlacement> placed = PlaceTimeLabels(lines, 1.0, c.unitLeft, probe);
+        std::vector<int64_t> numbers;
+        for (const TimeLabelPlacement& p : placed) {
+            numbers.push_back(p.line);
+            EXPECT_EQ(p.left, (p.line == 0 ? 100 : c.x1) - w / 2) << "centred under its line";
+        }
+        EXPECT_EQ(numbers, c.labelled);
+    }
 }
 
 TEST(TimeLabels, RoundSteps)

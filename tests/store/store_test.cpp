@@ -181,6 +181,51 @@ TEST(GraphStore, TheUnitFollowsTheGraphsOnShow)
     EXPECT_EQ(store->Unit(), kHundredths) << "emptied, the store keeps the unit it showed";
 }
 
+// Loads that ran beside each other are adopted in file order: a graph read
+// into the second free slot, while the first free slot's load added nothing,
+// moves down into the first free slot, whole, and the failed load's content
+// goes where it came from; named and counted as Add would.
+TEST(GraphStore, AdoptMovesALaterFreeSlotDown)
+{
+    auto store = Signed(2);
+    const std::span<GraphRecord> free = store->FreeSlots();
+    ASSERT_EQ(free.size(), 3u);
+    ASSERT_EQ(free[0].name, u"slot3");
+    const std::vector<uint8_t> unknown = testing::Utf16Le(u"просто текст\r\n", true);
+    const std::vector<uint8_t> pack = testing::Utf16Le(u"U_0=48,5\r\nU_60=48,25\r\nU_120=48\r\n", true);
+    MemorySource failedSource(unknown), loadedSource(pack);
+    const LoadResult failed = ReadRecording(failedSource, free[0]);
+    const LoadResult loaded = ReadRecording(loadedSource, free[1]);
+    ASSERT_EQ(failed.status, LoadStatus::UnknownLayout);
+    ASSERT_EQ(loaded.status, LoadStatus::Loaded);
+    EXPECT_EQ(store->Count(), 2) << "nothing shown changes under the loads";
+
+    store->Adopt(free[1], loaded, u"pack.zar");
+    ASSERT_EQ(store->Count(), 3);
+    const GraphRecord& third = store->Shown()[2];
+    EXPECT_EQ(third.name, u"pack.zar");
+    EXPECT_EQ(third.lastIndex, 2);
+    EXPECT_EQ(third.valueResolution, kHundredths);
+    EXPECT_EQ(third.values[0], 4850);
+    EXPECT_EQ(third.values[2], 4800);
+    EXPECT_EQ(third.times[2], 120);
+    EXPECT_EQ(store->Unit(), kHundredths);
+    EXPECT_EQ(store->Slots()[3].name, u"slot3") << "the slot that added nothing took the other's place";
+    EXPECT_EQ(store->Slots()[3].lastIndex, 2);
+    EXPECT_EQ(Layout(*store).substr(0, 2), "12") << "the graphs on show stay where they were";
+
+    // The first free slot adopted in place, as a load beside none.
+    const std::span<GraphRecord> next = store->FreeSlots();
+    const std::vector<uint8_t> cell = testing::Utf16Le(u"U_0=4,1\r\n", true);
+    MemorySource cellBytes(cell);
+    const LoadResult alone = ReadRecording(cellBytes, next[0]);
+    store->Adopt(next[0], alone, u"cell.raz");
+    ASSERT_EQ(store->Count(), 4);
+    EXPECT_EQ(store->Shown()[3].name, u"cell.raz");
+    EXPECT_EQ(store->Shown()[3].values[0], 4100);
+    EXPECT_EQ(store->Shown()[2].name, u"pack.zar");
+}
+
 TEST(GraphStore, ValuesAreBroughtToTheShownUnit)
 {
     EXPECT_EQ(ValueInUnit(12345, kThousandths, kThousandths), 12345);

@@ -240,6 +240,9 @@ TEST_F(Export, PictureKindByTheNameOrAsTold)
     const Shown shown = AddedOneByOne({keyed, table});
     const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
     const PlotMapping map = MapFullView(shown.store->Shown(), shown.store->Unit(), geometry);
+    std::vector<std::string> want;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        want.push_back(e.path().filename().string());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExportOptions o = Options(c.name);
@@ -261,8 +264,15 @@ TEST_F(Export, PictureKindByTheNameOrAsTold)
         EXPECT_EQ(written.substr(0, 5), expected.substr(0, 5));
         EXPECT_TRUE(written == expected) << written.size() << " bytes written, " << expected.size() << " expected";
     }
-    for (const auto& entry : fs::directory_iterator(dir))
-        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    // The fixture's files and the pictures: nothing written on the way is left.
+    std::vector<std::string> left;
+    for (const Case& c : cases)
+        want.push_back(c.name);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    std::sort(want.begin(), want.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, want);
 }
 
 // The command line: --format names the default file too, and takes only
@@ -481,6 +491,7 @@ TEST_F(Export, WithoutThreadsTheSamePicture)
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("LUMVEX_EXPORT_WITHOUT_THREADS", (dir.string() + ":" + out.string()).c_str(), 1);
+        testing::BigThreadStacksAfterExec();
         execl("/proc/self/exe", "export_tests", "--gtest_filter=ExportChild.RunsWithoutThreads", nullptr);
         _exit(127);
     }
@@ -508,8 +519,10 @@ TEST(ExportChild, RunsWithoutThreads)
     o.picturePath = folderAndOut.substr(folderAndOut.find(':') + 1);
     o.screen.screenWidth = 800;
     o.screen.screenHeight = 600;
-    // Room for the slots, an 800 x 600 canvas and the PNG's lines, not for a thread's stack.
-    testing::LeaveNoRoomForThreads(rlim_t{6} << 20);
+    // Room for the slots, an 800 x 600 canvas and the PNG's lines (each a
+    // block of whole 2 MiB pages) and the font, not for a thread's 64 MiB
+    // stack.
+    testing::LeaveNoRoomForThreads(rlim_t{24} << 20);
     if (HasFatalFailure()) return;
     std::FILE* err = std::tmpfile();
     EXPECT_EQ(RunExport(o, {folder / "cell.raz", folder / "pack.zar"}, err), 0);
@@ -541,65 +554,266 @@ TEST_F(Export, AnyNameLoadsAndIsNamed)
     EXPECT_TRUE(fs::exists(dir / "plot.png"));
 }
 
-// -o writes over a regular file or a new name, through a symbolic link to its
-// target; anything else is refused before any file is read, and stays as it was.
-TEST_F(Export, PictureGoesOnlyWhereAFileMayBeReplaced)
+// Files in `dir` that neither were there before nor are among `made`: a
+// temporary file left behind.
+std::vector<std::string> LeftBehind(const fs::path& dir, const std::vector<std::string>& before,
+                                    const std::vector<std::string>& made)
+{
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (std::find(before.begin(), before.end(), name) == before.end() &&
+            std::find(made.begin(), made.end(), name) == made.end())
+            left.push_back(name);
+    }
+    return left;
+}
+
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+// -o and --csv write over a regular file or a new name, through a symbolic
+// link to its target; anything else is refused before any file is read, and
+// stays as it was. Whatever lay under the old temporary name TARGET.tmp (a
+// file, a folder, a link) is another's and stays too.
+TEST_F(Export, OutputsGoOnlyWhereAFileMayBeReplaced)
 {
     const fs::path victim = dir / "victim.txt";
     std::ofstream(victim) << "keep";
-    ::mkfifo((dir / "out-pipe.png").c_str(), 0600);
-    fs::create_directories(dir / "out-folder.png");
+    ::mkfifo((dir / "out-pipe.out").c_str(), 0600);
+    fs::create_directories(dir / "out-folder.out");
     const struct {
         const char* what;
-        std::string given;      // the name after -o
-        std::string written;    // the file that gets the picture, empty when refused
+        std::string given;      // the name after -o or --csv
+        std::string written;    // the file that gets the output, empty when refused
         const char* error;      // on the error stream when refused
     } cases[] = {
-        {"a new name", "new.png", "new.png", ""},
-        {"a regular file", "old.png", "old.png", ""},
-        {"a link to a regular file", "link-old.png", "old-target.png", ""},
-        {"a link to a new name", "link-new.png", "new-target.png", ""},
-        {"a stale temporary link", "guarded.png", "guarded.png", ""},
-        {"a FIFO", "out-pipe.png", "", "out-pipe.png: it is not a regular file"},
-        {"a link to a FIFO", "link-pipe.png", "", "link-pipe.png: it is not a regular file"},
-        {"a folder", "out-folder.png", "", "out-folder.png: it is not a regular file"},
-        {"a loop of links", "loop.png", "", "loop.png: its symbolic links form a loop"},
+        {"a new name", "new.out", "new.out", ""},
+        {"a regular file", "old.out", "old.out", ""},
+        {"a link to a regular file", "link-old.out", "old-target.out", ""},
+        {"a link to a new name", "link-new.out", "new-target.out", ""},
+        {"a link waiting under TARGET.tmp", "guarded.out", "guarded.out", ""},
+        {"a file under TARGET.tmp", "beside-file.out", "beside-file.out", ""},
+        {"an empty folder under TARGET.tmp", "beside-folder.out", "beside-folder.out", ""},
+        {"a FIFO", "out-pipe.out", "", "out-pipe.out: it is not a regular file"},
+        {"a link to a FIFO", "link-pipe.out", "", "link-pipe.out: it is not a regular file"},
+        {"a folder", "out-folder.out", "", "out-folder.out: it is not a regular file"},
+        {"a loop of links", "loop.out", "", "loop.out: its symbolic links form a loop"},
     };
-    std::ofstream(dir / "old.png") << "old";
-    std::ofstream(dir / "old-target.png") << "old";
-    fs::create_symlink("old-target.png", dir / "link-old.png");
-    fs::create_symlink(dir / "new-target.png", dir / "link-new.png");
-    fs::create_symlink("out-pipe.png", dir / "link-pipe.png");
-    fs::create_symlink("loop.png", dir / "loop.png");
-    // A link under the temporary name: the picture must not go where it points.
-    fs::create_symlink(victim, dir / "guarded.png.tmp");
+    fs::create_symlink("old-target.out", dir / "link-old.out");
+    fs::create_symlink(dir / "new-target.out", dir / "link-new.out");
+    fs::create_symlink("out-pipe.out", dir / "link-pipe.out");
+    fs::create_symlink("loop.out", dir / "loop.out");
+    fs::create_symlink(victim, dir / "guarded.out.tmp");
+    std::ofstream(dir / "beside-file.out.tmp") << "another's";
+    fs::create_directories(dir / "beside-folder.out.tmp");
 
+    for (const bool csv : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(csv ? "--csv, " : "-o, ") + c.what);
+            std::ofstream(dir / "old.out") << "old";
+            std::ofstream(dir / "old-target.out") << "old";
+            fs::remove(dir / "new.out");
+            fs::remove(dir / "new-target.out");
+            const std::vector<std::string> before = Names(dir);
+            std::string errors;
+            const int status = Run(csv ? Options("", c.given) : Options(c.given), {keyed}, errors);
+            if (!c.written.empty()) {
+                EXPECT_EQ(status, 0) << errors;
+                const std::string wrote = ReadAll(dir / c.written);
+                EXPECT_EQ(csv ? wrote.substr(0, 10) : wrote.substr(1, 3), csv ? "file,index" : "PNG");
+            } else {
+                EXPECT_EQ(status, 3);
+                EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+            }
+            EXPECT_EQ(LeftBehind(dir, before, {c.written}), std::vector<std::string>{});
+            // What was refused, only pointed through or lay beside is as it was.
+            EXPECT_TRUE(fs::is_symlink(dir / "link-old.out"));
+            EXPECT_TRUE(fs::is_symlink(dir / "link-new.out"));
+            EXPECT_TRUE(fs::is_fifo(dir / "out-pipe.out"));
+            EXPECT_TRUE(fs::is_symlink(dir / "link-pipe.out"));
+            EXPECT_TRUE(fs::is_directory(dir / "out-folder.out"));
+            EXPECT_TRUE(fs::is_empty(dir / "out-folder.out"));
+            EXPECT_TRUE(fs::is_symlink(dir / "guarded.out.tmp"));
+            EXPECT_EQ(ReadAll(victim), "keep");
+            EXPECT_EQ(ReadAll(dir / "beside-file.out.tmp"), "another's");
+            EXPECT_TRUE(fs::is_directory(dir / "beside-folder.out.tmp"));
+        }
+    }
+    // A refusal of either comes before anything is written: not the other output either.
+    std::string errors;
+    EXPECT_EQ(Run(Options("out-pipe.out", "points.csv"), {keyed}, errors), 3);
+    EXPECT_FALSE(fs::exists(dir / "points.csv"));
+    EXPECT_EQ(Run(Options("plot.png", "out-pipe.out"), {keyed}, errors), 3);
+    EXPECT_FALSE(fs::exists(dir / "plot.png"));
+}
+
+// A name as long as the system allows (255 bytes) is written by -o and by
+// --csv: the temporary name beside it is short, whatever the target's.
+TEST_F(Export, LongestNameIsWritten)
+{
+    const std::string png = std::string(251, 'p') + ".png", csv = std::string(251, 'c') + ".csv";
+    std::string errors;
+    ASSERT_EQ(Run(Options(png, csv), {keyed}, errors), 0) << errors;
+    EXPECT_EQ(ReadAll(dir / png).substr(1, 3), "PNG");
+    EXPECT_EQ(ReadAll(dir / csv).substr(0, 10), "file,index");
+}
+
+// An output that names one of the recordings, by any spelling or link, or
+// -o and --csv that name one file, are refused (status 2) before anything is
+// read or written: the recording stays as it was.
+TEST_F(Export, OutputNamingAnInputIsRefused)
+{
+    const std::string recording = ReadAll(keyed);
+    fs::create_symlink("cell.raz", dir / "cell-link.raz");
+    fs::create_hard_link(keyed, dir / "cell-hard.raz");
+    const fs::path respelt = dir / "." / "sub" / ".." / "cell.raz";
+    fs::create_directories(dir / "sub");
+    const struct {
+        const char* what;
+        std::string png, csv;
+        std::vector<fs::path> inputs;
+        const char* error;
+    } cases[] = {
+        {"-o x.raz x.raz", keyed.string(), "", {keyed}, "-o names the recording"},
+        {"--csv x.raz x.raz", "", keyed.string(), {table, keyed}, "--csv names the recording"},
+        {"-o through a link to the input", (dir / "cell-link.raz").string(), "", {keyed}, "-o names the recording"},
+        {"--csv under a hard link of the input", "", (dir / "cell-hard.raz").string(), {keyed},
+         "--csv names the recording"},
+        {"the input spelt another way", respelt.string(), "", {keyed}, "-o names the recording"},
+        {"-o X --csv X, a new name", (dir / "both.out").string(), (dir / "both.out").string(), {keyed},
+         "-o and --csv name the same file"},
+        {"-o X --csv X, through a link", (dir / "both.out").string(), (dir / "both-link.out").string(), {keyed},
+         "-o and --csv name the same file"},
+    };
+    fs::create_symlink("both.out", dir / "both-link.out");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove(dir / "both.out");
+        const std::vector<std::string> before = Names(dir);
+        ExportOptions o;
+        o.picturePath = c.png;
+        o.csvPath = c.csv;
         std::string errors;
-        const int status = Run(Options(c.given, "points.csv"), {keyed}, errors);
-        fs::remove(dir / "points.csv");
-        if (!c.written.empty()) {
-            EXPECT_EQ(status, 0) << errors;
-            EXPECT_EQ(ReadAll(dir / c.written).substr(1, 3), "PNG");
-        } else {
-            EXPECT_EQ(status, 3);
-            EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
-        }
-        EXPECT_FALSE(fs::exists(dir / (c.given + ".tmp")) && !fs::is_symlink(dir / (c.given + ".tmp")));
+        EXPECT_EQ(Run(o, c.inputs, errors), 2);
+        EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        EXPECT_EQ(ReadAll(keyed), recording);
+        EXPECT_EQ(LeftBehind(dir, before, {}), std::vector<std::string>{});
     }
-    // What was refused or only pointed through is as it was.
-    EXPECT_TRUE(fs::is_symlink(dir / "link-old.png"));
-    EXPECT_TRUE(fs::is_symlink(dir / "link-new.png"));
-    EXPECT_TRUE(fs::is_fifo(dir / "out-pipe.png"));
-    EXPECT_TRUE(fs::is_symlink(dir / "link-pipe.png"));
-    EXPECT_TRUE(fs::is_directory(dir / "out-folder.png"));
-    EXPECT_TRUE(fs::is_empty(dir / "out-folder.png"));
-    EXPECT_EQ(ReadAll(victim), "keep");
-    // A refusal comes before anything is written: no CSV either.
+}
+
+// What the export says on a terminal names files with their control
+// characters escaped: a name could otherwise clear the screen or fake a line.
+TEST_F(Export, ControlCharactersOfNamesAreEscaped)
+{
+    const fs::path odd = dir / "a\nb\x1B[2J\t\x7F.raz";
     std::string errors;
-    EXPECT_EQ(Run(Options("out-pipe.png", "points.csv"), {keyed}, errors), 3);
-    EXPECT_FALSE(fs::exists(dir / "points.csv"));
+    EXPECT_EQ(Run(Options("", "points.csv"), {keyed, odd}, errors), 1);
+    EXPECT_EQ(errors, (dir / "a\\nb\\x1B[2J\\t\\x7F.raz").string() + ": Не удалось открыть файл.\n");
+    fs::create_directories(dir / "out\n.png");
+    EXPECT_EQ(Run(Options("out\n.png"), {keyed}, errors), 3);
+    EXPECT_NE(errors.find("out\\n.png: it is not a regular file"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+}
+
+// Voltages beyond the unit's range are drawn at its bound, and the run says
+// so with the viewer's warning and status 1, as for every partial load.
+TEST_F(Export, ClampedValuesAreReported)
+{
+    const fs::path high = WriteRecording(dir / "high.raz", u"U_0=4,2\r\nU_60=80,5\r\n");
+    std::string errors;
+    EXPECT_EQ(Run(Options("", "points.csv"), {keyed, high}, errors), 1);
+    EXPECT_EQ(errors, high.string() +
+                          ": Файл содержит напряжения вне допустимого диапазона. Показаны ближайшие допустимые "
+                          "значения.\n");
+    EXPECT_NE(ReadAll(dir / "points.csv").find("high.raz,1,60,65.535\n"), std::string::npos);
+}
+
+// The command line as typed: lumvex-plot run as a process in the fixture's
+// folder, `before` said to the shell first.
+struct Typed {
+    int status = -1;
+    std::string err;
+};
+
+Typed RunTool(const fs::path& dir, const std::string& args, const std::string& before = "")
+{
+    const std::string command =
+        "cd '" + dir.string() + "' && " + before + " exec '" LUMVEX_PLOT "' " + args + " 2>stderr.txt";
+    Typed t;
+    const int wait = std::system(command.c_str());
+    t.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    t.err = ReadAll(dir / "stderr.txt");
+    fs::remove(dir / "stderr.txt");
+    return t;
+}
+
+// Output names and the screen are refused as given (status 2) unless they
+// are what the options say: an empty name is no name, and a number too long
+// for its type is out of range rather than wrapped.
+TEST_F(Export, CommandLineRefusesEmptyNamesAndOutOfRangeScreens)
+{
+    const struct {
+        const char* args;
+        int status;
+        const char* error;
+    } cases[] = {
+        {"-o '' cell.raz", 2, "-o needs a file name"},
+        {"--csv '' cell.raz", 2, "--csv needs a file name"},
+        {"-o '' --csv points.csv cell.raz", 2, "-o needs a file name"},
+        {"--screen 4294969216x1080 -o plot.png cell.raz", 2, "--screen takes WIDTHxHEIGHT"},
+        {"--screen 1920x4294968376 -o plot.png cell.raz", 2, "--screen takes WIDTHxHEIGHT"},
+        {"--screen 99999999999999999999x1080 -o plot.png cell.raz", 2, "--screen takes WIDTHxHEIGHT"},
+        {"--screen 16385x1080 -o plot.png cell.raz", 2, "--screen takes WIDTHxHEIGHT"},
+        {"--screen 0x1080 -o plot.png cell.raz", 2, "--screen takes WIDTHxHEIGHT"},
+        {"--screen +1920x1080 -o plot.png cell.raz", 2, "--screen takes WIDTHxHEIGHT"},
+        {"--screen ' 1920x1080' -o plot.png cell.raz", 2, "--screen takes WIDTHxHEIGHT"},
+        {"--screen 1920x-1080 -o plot.png cell.raz", 2, "--screen takes WIDTHxHEIGHT"},
+        {"--screen 1920x1080x -o plot.png cell.raz", 2, "--screen takes WIDTHxHEIGHT"},
+        {"--screen 1920X1080 -o plot.png cell.raz", 0, ""},
+        {"--screen 16384x16384 -o plot.png cell.raz", 0, ""},
+        {"--screen 00800x600 -o plot.png cell.raz", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Typed t = RunTool(dir, c.args);
+        EXPECT_EQ(t.status, c.status) << t.err;
+        EXPECT_NE(t.err.find(c.error), std::string::npos) << t.err;
+        // Refused: nothing written, not even under the default name.
+        EXPECT_EQ(fs::exists(dir / "plot.png"), c.status == 0);
+        EXPECT_FALSE(fs::exists(dir / "points.csv"));
+        fs::remove(dir / "plot.png");
+    }
+}
+
+// A full disk in the middle of writing: the file it would have replaced is
+// whole, with exit status 3, and nothing is left beside it. The disk is a
+// limit on the size of the files the process writes (SIGXFSZ ignored, so
+// the write fails as on a full disk).
+TEST_F(Export, FullDiskLeavesTheOldFileWhole)
+{
+    std::u16string text;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string line = "U_" + std::to_string(i * 60) + "=" + std::to_string(3 + i % 1000 / 1000.0) + "\r\n";
+        text.append(line.begin(), line.end());
+    }
+    WriteRecording(dir / "long.raz", text);
+    const std::string old(64 * 1024, 'o');
+    for (const char* output : {"--csv points.csv", "-o points.csv"}) {
+        SCOPED_TRACE(output);
+        std::ofstream(dir / "points.csv", std::ios::binary) << old;
+        const std::vector<std::string> before = Names(dir);
+        const Typed t = RunTool(dir, std::string(output) + " long.raz", "trap '' XFSZ; ulimit -f 16;");
+        EXPECT_EQ(t.status, 3) << t.err;
+        EXPECT_NE(t.err.find("cannot write points.csv"), std::string::npos) << t.err;
+        EXPECT_TRUE(ReadAll(dir / "points.csv") == old);
+        EXPECT_EQ(LeftBehind(dir, before, {}), std::vector<std::string>{});
+    }
 }
 
 // The smallest plot is one division (20 pixels) under the menu bar and the

@@ -150,16 +150,7 @@ for size in "${sizes[@]}"; do
   run_once "$size" "$name" || outcome=$?
   stop_x
   if [ $outcome = 3 ]; then
-    # Seen a few times in full test runs on a loaded machine, never alone:
-    # a run that stops answering. Said above with the step it was in; one
-    # more run on a fresh server must then pass whole.
-    echo "smoke: the run on $size ended without a report; running it once more"
-    start_x "$size"
-    outcome=0
-    run_once "$size" "$name" || outcome=$?
-    stop_x
-  fi
-  if [ $outcome = 3 ]; then
+    # A run that stops answering is a fault, said above with the step it was in.
     status=1
     continue
   fi

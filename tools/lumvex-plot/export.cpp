@@ -35,7 +35,21 @@ void Report(std::FILE* errors, const std::filesystem::path& file, std::u16string
     for (char& c : line)
         if (c == '\n')
             c = ' ';
-    std::fprintf(errors, "%s: %s\n", file.string().c_str(), line.c_str());
+    std::fprintf(errors, "%s: %s\n", TerminalName(file).c_str(), line.c_str());
+}
+
+// Whether two names are one file: the same file on disk once both exist (a
+// hard link, another spelling of its folder), else the same absolute name.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec))
+        return true;
+    const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ec);
+    if (ec)
+        return false;
+    const std::filesystem::path cb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
 }
 
 bool WriteCsv(std::span<const GraphRecord> graphs, std::FILE* out)
@@ -79,7 +93,7 @@ public:
         if (out_ == nullptr)
             return {};
         pacer_.emplace(clock_());
-        name_ = file.string();
+        name_ = TerminalName(file);
         return [this](uint64_t done, uint64_t total) {
             if (pacer_->Due(clock_())) {
                 std::fprintf(out_, "\rlumvex-plot: %s: %d%%\033[K", name_.c_str(), Permille(done, total) / 10);
@@ -222,9 +236,38 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
             return 2;
         }
         if (!ReplaceTarget(options.picturePath, pictureTarget, why)) {
-            std::fprintf(errors, "lumvex-plot: will not write the picture to %s: %s\n", options.picturePath.c_str(),
-                         why.c_str());
+            std::fprintf(errors, "lumvex-plot: will not write the picture to %s: %s\n",
+                         TerminalName(std::filesystem::path(options.picturePath)).c_str(), why.c_str());
             return 3;
+        }
+    }
+    std::filesystem::path csvTarget;
+    const bool csvToStdout = options.csvPath == "-";
+    if (!options.csvPath.empty() && !csvToStdout) {
+        std::string why;
+        if (!ReplaceTarget(options.csvPath, csvTarget, why)) {
+            std::fprintf(errors, "lumvex-plot: will not write the points to %s: %s\n",
+                         TerminalName(std::filesystem::path(options.csvPath)).c_str(), why.c_str());
+            return 3;
+        }
+    }
+    // An output that is one of the inputs would replace the recording with
+    // what was drawn from it, and two outputs under one name would leave only
+    // the second.
+    if (!pictureTarget.empty() && !csvTarget.empty() && SameFile(pictureTarget, csvTarget)) {
+        std::fprintf(errors, "lumvex-plot: -o and --csv name the same file, %s\n",
+                     TerminalName(std::filesystem::path(options.csvPath)).c_str());
+        return 2;
+    }
+    for (const auto& [target, option] : {std::pair{&pictureTarget, "-o"}, std::pair{&csvTarget, "--csv"}}) {
+        if (target->empty())
+            continue;
+        for (const std::filesystem::path& file : files) {
+            if (SameFile(*target, file)) {
+                std::fprintf(errors, "lumvex-plot: %s names the recording %s, which is only ever read\n", option,
+                             TerminalName(file).c_str());
+                return 2;
+            }
         }
     }
 
@@ -287,14 +330,16 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
         }
     }
 
-    if (!options.csvPath.empty()) {
-        const bool toStdout = options.csvPath == "-";
-        std::FILE* out = toStdout ? stdout : std::fopen(options.csvPath.c_str(), "wb");
-        const bool ok = out && WriteCsv(graphs, out);
-        if (out && !toStdout && std::fclose(out) != 0)
-            out = nullptr;
-        if (!ok || !out) {
-            std::fprintf(errors, "lumvex-plot: cannot write %s\n", options.csvPath.c_str());
+    if (csvToStdout) {
+        if (!WriteCsv(graphs, stdout)) {
+            std::fputs("lumvex-plot: cannot write the points to standard output\n", errors);
+            return 3;
+        }
+    } else if (!csvTarget.empty()) {
+        FileBeside out(csvTarget);
+        if (!out.File() || !WriteCsv(graphs, out.File()) || !out.Commit()) {
+            std::fprintf(errors, "lumvex-plot: cannot write %s\n",
+                         TerminalName(std::filesystem::path(options.csvPath)).c_str());
             return 3;
         }
     }
@@ -313,8 +358,9 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
             canvas::WritePicture(format, pictureTarget, canvas.get(), geometry.canvasWidth, view.CanvasHeight(),
                                  [&view](canvas::Surface& dc) { view.Render(dc); }, why);
         if (!written) {
-            std::fprintf(errors, "lumvex-plot: cannot write %s%s%s\n", options.picturePath.c_str(),
-                         why.empty() ? "" : ": ", why.c_str());
+            std::fprintf(errors, "lumvex-plot: cannot write %s%s%s\n",
+                         TerminalName(std::filesystem::path(options.picturePath)).c_str(), why.empty() ? "" : ": ",
+                         why.c_str());
             return 3;
         }
     }

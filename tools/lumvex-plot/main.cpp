@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/big_block.h"
+#include "base/utf.h"
 #include "base/version.h"
 #include "graphs/recording_reader.h"
 #include "plot/format.h"
@@ -52,7 +54,7 @@ constexpr const char* kHelp =
     "  --marker A=SECONDS, --marker B=SECONDS  place the viewer's marker A or B at\n"
     "                   that time; with both, the box comparing the curves between them\n"
     "  --csv FILE       write the loaded points as CSV to FILE ('-' for standard output);\n"
-    "                   without -o only the CSV is written\n"
+    "                   without -o only the CSV is written; FILE is taken as for -o\n"
     "  --summary        print one line per loaded recording on standard output, in\n"
     "                   slot order: slot, file, points kept, first and last time,\n"
     "                   duration (last time minus first), first, last, lowest and\n"
@@ -77,17 +79,27 @@ constexpr const char* kHelp =
     "  0  every file loaded completely\n"
     "  1  a file was refused (sixth file, cannot be opened, unknown layout, read\n"
     "     error) or read only in part (more than 30000 points, a line too long,\n"
-    "     points after the end of its data); the rest were drawn\n"
-    "  2  bad command line, or a screen too small for a plot\n"
+    "     points after the end of its data), or held voltages beyond its unit's\n"
+    "     range, drawn at the bound; the rest were drawn\n"
+    "  2  bad command line (an empty output name, an output that names a\n"
+    "     recording or both outputs one file), or a screen too small for a plot\n"
     "  3  no graph could be loaded, or an output file could not be written\n";
 
-bool ParseScreen(const char* text, lumvex::ScreenMetrics& m)
+// WIDTHxHEIGHT, each 1 to 16384 in plain decimal digits: no sign, no space,
+// and a number too long for any type is out of range, not wrapped.
+bool ParseScreen(std::string_view text, lumvex::ScreenMetrics& m)
 {
-    int w = 0, h = 0;
-    char x = 0, tail = 0;
-    if (std::sscanf(text, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X'))
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos)
         return false;
-    if (w < 1 || h < 1 || w > 16384 || h > 16384)
+    auto side = [](std::string_view digits, int& out) {
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+        return ec == std::errc() && end == digits.data() + digits.size() && out >= 1 && out <= 16384;
+    };
+    int w = 0, h = 0;
+    if (!side(text.substr(0, x), w) || !side(text.substr(x + 1), h))
         return false;
     m.screenWidth = w;
     m.screenHeight = h;
@@ -128,6 +140,8 @@ int Usage(const char* message)
 
 int main(int argc, char** argv)
 {
+    // A short-lived process pays for every fresh page it touches (base/big_block.h).
+    lumvex::PlaceBigBlocksOnHugePages(true);
     lumvex::ExportOptions options;
     std::vector<std::filesystem::path> files;
     bool pictureGiven = false;
@@ -151,6 +165,8 @@ int main(int argc, char** argv)
             const char* v = value("-o");
             if (!v)
                 return 2;
+            if (!*v)
+                return Usage("-o needs a file name, not an empty one");
             options.picturePath = v;
             pictureGiven = true;
         } else if (arg == "--format") {
@@ -165,7 +181,7 @@ int main(int argc, char** argv)
             if (!v)
                 return 2;
             if (!ParseScreen(v, options.screen))
-                return Usage("--screen takes WIDTHxHEIGHT, for example 1920x1080");
+                return Usage("--screen takes WIDTHxHEIGHT, each from 1 to 16384, for example 1920x1080");
         } else if (arg == "--line-width") {
             const char* v = value("--line-width");
             if (!v)
@@ -198,6 +214,8 @@ int main(int argc, char** argv)
             const char* v = value("--csv");
             if (!v)
                 return 2;
+            if (!*v)
+                return Usage("--csv needs a file name, not an empty one ('-' for standard output)");
             options.csvPath = v;
         } else if (arg == "--summary") {
             options.summary.wanted = true;
@@ -218,12 +236,14 @@ int main(int argc, char** argv)
                 return 2;
             options.summary.cutoffVolts = lumvex::ParseVolts(v);
             if (!options.summary.cutoffVolts)
-                return Usage(("--cutoff takes a voltage in volts, for example 3.0, not '" + std::string(v) + "'").c_str());
+                return Usage(("--cutoff takes a voltage in volts, for example 3.0, not '" +
+                              lumvex::TerminalText(lumvex::Utf16(v)) + "'")
+                                 .c_str());
         } else if (arg == "--") {
             for (++i; i < argc; ++i)
                 files.emplace_back(argv[i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage(("unknown option " + std::string(arg)).c_str());
+            return Usage(("unknown option " + lumvex::TerminalText(lumvex::Utf16(arg))).c_str());
         } else {
             files.emplace_back(argv[i]);
         }

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,7 @@ struct SmokeRun::State {
     void CheckCurveCursor(Host& main);
     void CheckExplore(Host& main);
     void CheckCopyAndSave(Host& main);
+    void CheckEncoderOnAllCores(Host& main);
     void PressChord(Host& main, wchar_t letter);
 
     // The files after "--", which the viewer was started with.
@@ -854,19 +856,60 @@ void SmokeRun::State::PressChord(Host& main, wchar_t letter)
     SetKeyboardState(keys);
 }
 
-// Ctrl+S writes the plot as the PNG the export tool writes, the name typed
-// without its extension; Ctrl+C puts it on the clipboard as a picture. Saving
-// comes first: in a new Wine prefix, right after the picture was put on the
-// clipboard, GetSaveFileNameW sometimes never showed its dialog nor returned
-// (2 runs in 4 here; none in 4 with saving first).
+// Ctrl+C puts the plot on the clipboard as a picture; Ctrl+S then writes it
+// as the PNG the export tool writes, the name typed without its extension.
+// In this order a save once hung 2 runs in 4 on a busy machine: not in the
+// dialog, but in the picture's encoder after it, whose workers met at a
+// std::barrier that MinGW's library can fail to wake (canvas/png.cpp).
 void SmokeRun::State::CheckCopyAndSave(Host& main)
 {
     const canvas::Bitmap* s = main.ClientBitmap();
     if (s == nullptr || files.empty())
         return;
+    Step("emptying the clipboard");
+    if (OpenClipboard(main.Window())) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    Step("Ctrl+C");
+    PressChord(main, L'C');
+    size_t differ = 0;
+    std::string what = "no picture";
+    Step("reading the clipboard");
+    if (OpenClipboard(main.Window())) {
+        if (HANDLE data = GetClipboardData(CF_DIB)) {
+            const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
+            what = std::to_string(header->biWidth) + "x" + std::to_string(header->biHeight) + ", " +
+                   std::to_string(header->biBitCount) + " bits";
+            if (header->biWidth == s->Width() && header->biHeight == s->Height() && header->biBitCount == 24) {
+                const size_t stride = (static_cast<size_t>(s->Width()) * 3 + 3) & ~size_t{3};
+                const auto* rows = reinterpret_cast<const uint8_t*>(header) + header->biSize;
+                for (int y = 0; y < s->Height(); ++y) {
+                    const uint8_t* row = rows + stride * static_cast<size_t>(s->Height() - 1 - y);
+                    for (int x = 0; x < s->Width(); ++x) {
+                        const canvas::Color c = canvas::Rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                        differ += c != s->PixelAt(x, y);
+                    }
+                }
+            } else {
+                differ = 1;
+            }
+            GlobalUnlock(data);
+        } else {
+            differ = 1;
+        }
+        CloseClipboard();
+    } else {
+        differ = 1;
+    }
+    Check(differ == 0, "Ctrl+C puts the plot on the clipboard", what + ", " + std::to_string(differ) + " pixels differ");
+
     const std::wstring folder = files[0].substr(0, files[0].find_last_of(L'\\') + 1);
     const std::wstring typed = folder + L"Рисунок", saved = typed + L".png";
     DeleteFileW(saved.c_str());
+    // What lies under the old temporary name beside the target is another's.
+    const std::wstring beside = saved + L".tmp";
+    CreateDirectoryW(beside.c_str(), nullptr);
     fileAnswer = typed;
     const int dialogsBefore = fileDialogs;
     Step("Ctrl+S");
@@ -882,6 +925,10 @@ void SmokeRun::State::CheckCopyAndSave(Host& main)
     Check(fileDialogs == dialogsBefore + 1 && !written.empty() && written == expected,
           "Ctrl+S writes the plot as PNG under the name typed, .png added",
           std::to_string(written.size()) + " bytes written, " + std::to_string(expected.size()) + " expected");
+    const DWORD besideKept = GetFileAttributesW(beside.c_str());
+    Check(besideKept != INVALID_FILE_ATTRIBUTES && (besideKept & FILE_ATTRIBUTE_DIRECTORY) != 0,
+          "the save leaves a folder under TARGET.tmp as it was");
+    RemoveDirectoryW(beside.c_str());
     DeleteFileW(saved.c_str());
     std::vector<std::wstring> types;
     for (const res::PictureType& t : {res::kPicturePng, res::kPictureSvg})
@@ -926,45 +973,25 @@ void SmokeRun::State::CheckCopyAndSave(Host& main)
           std::to_string(svg.size()) + " bytes written, " + std::to_string(expectedSvg.size()) + " expected, " +
               std::to_string(fileDialogs - dialogsBefore) + " dialogs, files:" + landed + (why.empty() ? "" : ", " + why));
     DeleteFileW(savedSvg.c_str());
+}
 
-    Step("emptying the clipboard");
-    if (OpenClipboard(main.Window())) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
-    Step("Ctrl+C");
-    PressChord(main, L'C');
-    size_t differ = 0;
-    std::string what = "no picture";
-    Step("reading the clipboard");
-    if (OpenClipboard(main.Window())) {
-        if (HANDLE data = GetClipboardData(CF_DIB)) {
-            const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
-            what = std::to_string(header->biWidth) + "x" + std::to_string(header->biHeight) + ", " +
-                   std::to_string(header->biBitCount) + " bits";
-            if (header->biWidth == s->Width() && header->biHeight == s->Height() && header->biBitCount == 24) {
-                const size_t stride = (static_cast<size_t>(s->Width()) * 3 + 3) & ~size_t{3};
-                const auto* rows = reinterpret_cast<const uint8_t*>(header) + header->biSize;
-                for (int y = 0; y < s->Height(); ++y) {
-                    const uint8_t* row = rows + stride * static_cast<size_t>(s->Height() - 1 - y);
-                    for (int x = 0; x < s->Width(); ++x) {
-                        const canvas::Color c = canvas::Rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-                        differ += c != s->PixelAt(x, y);
-                    }
-                }
-            } else {
-                differ = 1;
-            }
-            GlobalUnlock(data);
-        } else {
-            differ = 1;
-        }
-        CloseClipboard();
-    } else {
-        differ = 1;
-    }
-    Check(differ == 0, "Ctrl+C puts the plot on the clipboard", what + ", " + std::to_string(differ) + " pixels differ");
-
+// The encoder's workers meet between phases; where the library's own
+// barrier missed a wake-up now and then, a few hundred pictures in a row
+// hung for ever. Each must come out the same.
+void SmokeRun::State::CheckEncoderOnAllCores(Host& main)
+{
+    const canvas::Bitmap* s = main.ClientBitmap();
+    if (s == nullptr)
+        return;
+    std::vector<uint8_t> first, again;
+    canvas::EncodePng(*s, first);
+    int same = 0;
+    constexpr int kTimes = 300;
+    for (int i = 0; i < kTimes; ++i)
+        same += canvas::EncodePng(*s, again) && again == first;
+    Check(!first.empty() && same == kTimes, "the picture's encoder, " + std::to_string(kTimes) + " times on " +
+                                                 std::to_string(std::thread::hardware_concurrency()) + " cores",
+          std::to_string(same) + " the same");
 }
 
 void SmokeRun::State::Run(Host& main)
@@ -1081,6 +1108,8 @@ void SmokeRun::State::Run(Host& main)
     CheckCurveCursor(main);
     Step("zoom, pan and markers");
     CheckExplore(main);
+    Step("the picture's encoder, many times on all cores");
+    CheckEncoderOnAllCores(main);
     Step("Ctrl+C and Ctrl+S");
     CheckCopyAndSave(main);
     WaitForScreenshot(L"plot");
