@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <system_error>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "app/about_dlg.h"
 #include "base/replace_target.h"
 #include "base/utf.h"
+#include "canvas/vector.h"
 #include "plot/geometry.h"
 #include "plot/style.h"
 #include "res/dialogs.h"
@@ -426,24 +428,63 @@ void CLumvexDlg::LoadGraph(const std::filesystem::path& path, const std::u16stri
         MessageBox(message->text, message->caption);
 }
 
+namespace {
+
+// A kind of picture the save dialog offers: PNG and SVG everywhere, PDF
+// where cairo is (not on Windows).
+struct OfferedPicture {
+    res::PictureType type;
+    canvas::PictureFormat format;
+};
+
+std::vector<OfferedPicture> OfferedPictures()
+{
+    std::vector<OfferedPicture> offered = {{res::kPicturePng, canvas::PictureFormat::Png},
+                                           {res::kPictureSvg, canvas::PictureFormat::Svg}};
+    if (canvas::PdfAvailable())
+        offered.push_back({res::kPicturePdf, canvas::PictureFormat::Pdf});
+    return offered;
+}
+
+}  // namespace
+
 void CLumvexDlg::OnSavePicture()
 {
     if (m_view.Graphs().empty() || m_busy)
         return;
     Busy busy(m_busy);
+    const std::vector<OfferedPicture> offered = OfferedPictures();
+    std::vector<res::PictureType> types;
+    for (const OfferedPicture& o : offered)
+        types.push_back(o.type);
     platform::FileDialog dlg(this, false);
-    dlg.filter = res::kPictureFilter;
-    dlg.defaultExt = res::kPictureExtension;
+    dlg.filter = res::PictureFilter(types);
+    dlg.defaultExt = types.front().extension;
     if (dlg.DoModal() != platform::kIdOk)
         return;
+    // The extension typed says which kind to write when it names one on
+    // offer; else the type chosen does, and its extension is added.
+    std::filesystem::path chosen = dlg.GetPathName();
+    const std::optional<canvas::PictureFormat> typed = canvas::PictureFormatOf(chosen);
+    const auto offer = std::find_if(offered.begin(), offered.end(),
+                                    [&typed](const OfferedPicture& o) { return typed && o.format == *typed; });
+    canvas::PictureFormat format = typed.value_or(canvas::PictureFormat::Png);
+    if (offer == offered.end()) {
+        const OfferedPicture& type = offered[std::min(dlg.GetFilterIndex(), offered.size() - 1)];
+        format = type.format;
+        chosen += u".";
+        chosen += type.type.extension;
+    }
     // The export tool's picture, written its way: beside the target, then
     // renamed over it; anything but a regular file or a new name is refused.
+    // The same view through the same pass gives the export tool's bytes.
     std::filesystem::path target;
     std::string why;
-    const bool regular = ReplaceTarget(dlg.GetPathName(), target, why);
+    const bool regular = ReplaceTarget(chosen, target, why);
     if (!regular ||
-        !canvas::WritePng(*m_canvasBitmap, target, m_view.Geometry().canvasWidth, m_view.CanvasHeight()))
-        MessageBox(res::PictureNotSavedText(FileNameText(dlg.GetPathName()), !regular), res::kError);
+        !canvas::WritePicture(format, target, m_canvasBitmap.get(), m_view.Geometry().canvasWidth,
+                              m_view.CanvasHeight(), [this](canvas::Surface& dc) { m_view.Render(dc); }, why))
+        MessageBox(res::PictureNotSavedText(FileNameText(chosen), !regular), res::kError);
 }
 
 void CLumvexDlg::OnCopyPicture()

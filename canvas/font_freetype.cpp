@@ -46,6 +46,9 @@ struct Glyph {
 struct SizedFace {
     FT_Face face = nullptr;
     int ascent = 0;
+    int ppem = 0;
+    std::string file;
+    int index = 0;
     // Code points below this are looked up in a flat table (Latin, Cyrillic,
     // the punctuation the labels use); the rest through the map.
     static constexpr char32_t kFlat = 0x500;
@@ -118,18 +121,21 @@ class FontEngine;
 
 class FreeTypeFont final : public Font {
 public:
-    FreeTypeFont(FontEngine& engine, SizedFace& face, int cellHeight)
-        : engine_(engine), face_(face), cellHeight_(cellHeight)
+    FreeTypeFont(FontEngine& engine, SizedFace& face, int cellHeight, bool bold)
+        : engine_(engine), face_(face), cellHeight_(cellHeight), bold_(bold)
     {
     }
     Size Extent(std::u16string_view text) const override;
     void Draw(Bitmap& target, int x, int y, std::u16string_view text) const override;
     int CellHeight() const override { return cellHeight_; }
+    FaceSpec Face() const override;
+    std::vector<PlacedGlyph> Place(std::u16string_view text) const override;
 
 private:
     FontEngine& engine_;
     SizedFace& face_;
     int cellHeight_;
+    bool bold_;
 };
 
 // Process-wide: the FreeType library, the faces by file and size, and the
@@ -170,6 +176,9 @@ public:
         if (!*slot) *slot = &Render(sf, FT_Get_Char_Index(sf.face, FT_ULong(c)));
         return **slot;
     }
+
+    // Caller holds the mutex.
+    static FT_UInt GlyphIndex(SizedFace& sf, char32_t c) { return FT_Get_Char_Index(sf.face, FT_ULong(c)); }
 
 private:
     FontEngine()
@@ -235,8 +244,11 @@ private:
             sized = std::make_unique<SizedFace>();
             sized->face = own;
             sized->ascent = int(std::lround(double(winAscent) * ppem / upem));
+            sized->ppem = ppem;
+            sized->file = file;
+            sized->index = index;
         }
-        return std::make_shared<FreeTypeFont>(*this, *sized, cell);
+        return std::make_shared<FreeTypeFont>(*this, *sized, cell, bold);
     }
 
     static bool Match(std::u16string_view face, bool bold, std::string& file, int& index)
@@ -310,6 +322,32 @@ Size FreeTypeFont::Extent(std::u16string_view text) const
     int width = 0;
     ForEachGlyphCode(text, [&](char32_t c) { width += engine_.GlyphFor(face_, c).advance; });
     return {width, cellHeight_};
+}
+
+FaceSpec FreeTypeFont::Face() const
+{
+    std::lock_guard lock(engine_.Mutex());
+    FaceSpec spec;
+    spec.family = face_.face->family_name ? face_.face->family_name : "";
+    spec.file = face_.file;
+    spec.index = face_.index;
+    spec.emPixels = face_.ppem;
+    spec.ascent = face_.ascent;
+    spec.bold = bold_;
+    return spec;
+}
+
+std::vector<PlacedGlyph> FreeTypeFont::Place(std::u16string_view text) const
+{
+    std::lock_guard lock(engine_.Mutex());
+    std::vector<PlacedGlyph> placed;
+    int pen = 0;
+    ForEachGlyphCode(text, [&](char32_t c) {
+        const Glyph& g = engine_.GlyphFor(face_, c);
+        placed.push_back({c == 0xFFFF ? char32_t{0xFFFD} : c, FontEngine::GlyphIndex(face_, c), pen});
+        pen += g.advance;
+    });
+    return placed;
 }
 
 void FreeTypeFont::Draw(Bitmap& target, int x, int y, std::u16string_view text) const

@@ -5,7 +5,9 @@
 #include "canvas/windows_api.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "base/utf.h"
 #include "canvas/painter.h"
@@ -35,6 +37,44 @@ public:
     }
 
     int CellHeight() const override { return cellHeight_; }
+
+    FaceSpec Face() const override
+    {
+        FaceSpec spec;
+        wchar_t name[LF_FACESIZE] = {};
+        if (GetTextFaceW(dc_, LF_FACESIZE, name) > 0)
+            spec.family = Utf8(FromWide(std::wstring_view(name, wcsnlen(name, LF_FACESIZE))));
+        TEXTMETRICW metrics{};
+        if (GetTextMetricsW(dc_, &metrics)) {
+            spec.emPixels = static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading);
+            spec.ascent = static_cast<int>(metrics.tmAscent);
+            spec.bold = metrics.tmWeight >= FW_SEMIBOLD;
+        }
+        return spec;
+    }
+
+    // The pen positions are the system's own partial extents, so each
+    // character stands where TextOutW draws it.
+    std::vector<PlacedGlyph> Place(std::u16string_view text) const override
+    {
+        std::vector<PlacedGlyph> placed;
+        if (text.empty())
+            return placed;
+        const std::wstring w = Wide(text);
+        std::vector<INT> ends(w.size(), 0);
+        SIZE size{};
+        if (!GetTextExtentExPointW(dc_, w.c_str(), static_cast<int>(w.size()), 0, nullptr, ends.data(), &size))
+            std::fill(ends.begin(), ends.end(), 0);
+        std::vector<WORD> glyphs(w.size(), 0);
+        if (GetGlyphIndicesW(dc_, w.c_str(), static_cast<int>(w.size()), glyphs.data(), 0) == GDI_ERROR)
+            std::fill(glyphs.begin(), glyphs.end(), 0);
+        size_t unit = 0;
+        ForEachCodePoint(text, [&](char32_t c) {
+            placed.push_back({IsSurrogate(c) ? char32_t{0xFFFD} : c, glyphs[unit], unit == 0 ? 0 : ends[unit - 1]});
+            unit += c > 0xFFFF ? 2 : 1;
+        });
+        return placed;
+    }
 
     void Draw(Bitmap& target, int x, int y, std::u16string_view text) const override
     {

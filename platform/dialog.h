@@ -216,10 +216,11 @@ public:
 
 // ---------------------------------------------------------------------------
 
-// The chosen file of an open-file dialog.
+// The chosen file of a file dialog.
 struct FileChoice {
     std::filesystem::path path;  // full path, to open the file by
     std::u16string fileName;     // name and extension, no folder
+    size_t filterIndex = 0;      // the type chosen: its entry in the filter list, 0 for the first
 };
 
 // A modal dialog built from a template. DoModal creates the window, calls
@@ -398,10 +399,13 @@ class FileDialog {
 public:
     explicit FileDialog(Dialog* owner, bool open = true) : owner_(owner), open_(open) {}
     std::u16string filter;      // raw list, as above
-    std::u16string defaultExt;  // saving: added to a name typed without one ("png", no dot)
+    std::u16string defaultExt;  // saving: added to a name typed without one ("png", no dot); a
+                                // type chosen whose pattern is one extension adds that one
     intptr_t DoModal();         // kIdOk when a file was chosen, else kIdCancel
     std::u16string GetFileName() const { return choice_.fileName; }
     std::filesystem::path GetPathName() const { return choice_.path; }
+    // The entry of the filter list chosen when the dialog closed.
+    size_t GetFilterIndex() const { return choice_.filterIndex; }
 
 private:
     Dialog* owner_;

@@ -25,7 +25,7 @@ canvas::Size ReadingBox::Measure(const canvas::Font& font) const
     return {textWidth + 2 * kPad + 2, static_cast<int>(lines.size() + 1) * font.CellHeight() + 2 * kPad};
 }
 
-void ReadingBox::Draw(canvas::Painter& dc, const std::shared_ptr<const canvas::Font>& font, canvas::Point at) const
+void ReadingBox::Draw(canvas::Surface& dc, const std::shared_ptr<const canvas::Font>& font, canvas::Point at) const
 {
     if (!font)
         return;

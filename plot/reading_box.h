@@ -31,7 +31,7 @@ struct ReadingBox {
     // Draws the box with its top-left corner at `at`, each line's sample in
     // its slot's colour; the same pixels however often it is drawn, whatever
     // lies under it. Selects `font` into dc and leaves its text transparent.
-    void Draw(canvas::Painter& dc, const std::shared_ptr<const canvas::Font>& font, canvas::Point at) const;
+    void Draw(canvas::Surface& dc, const std::shared_ptr<const canvas::Font>& font, canvas::Point at) const;
 };
 
 // What a box says of one graph at a time: its voltage recorded then, in its

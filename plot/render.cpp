@@ -97,7 +97,7 @@ bool CutToReach(Point64& a, Point64& b)
 // the painter's own lines, beyond it cut first.
 class CurvePath {
 public:
-    CurvePath(canvas::Painter& dc, Point64 start) : dc_(dc), at_(start) { Place(); }
+    CurvePath(canvas::Surface& dc, Point64 start) : dc_(dc), at_(start) { Place(); }
 
     void LineTo(Point64 next)
     {
@@ -124,7 +124,7 @@ private:
             dc_.MoveTo(static_cast<int>(at_.x), static_cast<int>(at_.y));
     }
 
-    canvas::Painter& dc_;
+    canvas::Surface& dc_;
     Point64 at_;
     bool placed_ = false;
 };
@@ -155,7 +155,7 @@ SampleRange SamplesToDraw(const PlotMapping& map, const GraphRecord& graph, bool
 // The A/B markers over the curves: each a dashed line at its time with its
 // letter at the top, where the window shows that time; with both placed, the
 // box that compares the graphs between them, beside the later one.
-void DrawMarkers(canvas::Painter& dc, const PlotMapping& map, std::span<const GraphRecord> graphs,
+void DrawMarkers(canvas::Surface& dc, const PlotMapping& map, std::span<const GraphRecord> graphs,
                  const PlotExtras& extras)
 {
     if (!extras.markerA && !extras.markerB)
@@ -227,7 +227,7 @@ bool IsRoundLabelStep(double step)
 }
 
 std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, double valueStep, int unitLeft,
-                                                const canvas::Painter& measure)
+                                                const canvas::Surface& measure)
 {
     // Dense divisions (2 x P lines with fractional steps) put labels closer
     // than they are wide. Overwritten, or merely touching, two labels read as
@@ -276,7 +276,7 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines,
 }
 
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
-                                                const canvas::Painter& measure)
+                                                const canvas::Surface& measure)
 {
     std::vector<TimeGridLine> lines;
     for (int32_t i = 0; i <= scale.divisionCount && scale.divisionCount > 0; ++i)
@@ -284,7 +284,7 @@ std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeSca
     return PlaceTimeLabels(std::move(lines), scale.labelStep, plotWidth + kUnitLabelGap, measure);
 }
 
-std::vector<TimeLabelPlacement> PlaceTimeLabels(const PlotMapping& map, const canvas::Painter& measure)
+std::vector<TimeLabelPlacement> PlaceTimeLabels(const PlotMapping& map, const canvas::Surface& measure)
 {
     if (!map.Zoomed())
         return PlaceTimeLabels(map.plotWidth, map.time, measure);
@@ -313,7 +313,7 @@ PlotMapping MapFullView(std::span<const GraphRecord> graphs, int32_t unit, const
     return map;
 }
 
-void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
+void DrawPlot(canvas::Surface& dc, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
               const PlotExtras& extras)
 {
     map.Verify();
@@ -325,7 +325,6 @@ void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const Gr
     const int bottom = top + height, right = left + width;
     const int labelTop = bottom + 3;
 
-    canvas::Painter dc(canvas);
     dc.SelectFont(LabelFont());
     const Pen gridPen{1, canvas::kBlack};
     // Labels are drawn on opaque white boxes, the painter's fresh state.
@@ -443,12 +442,26 @@ void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const Gr
     DrawMarkers(dc, map, graphs, extras);
 }
 
-PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
+void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
+              const PlotExtras& extras)
+{
+    canvas::Painter dc(canvas);
+    DrawPlot(dc, map, graphs, lineWidth, extras);
+}
+
+PlotMapping RenderPlot(canvas::Surface& dc, std::span<const GraphRecord> graphs, int32_t unit,
                        const PlotGeometry& geometry, int32_t lineWidth)
 {
     const PlotMapping map = MapFullView(graphs, unit, geometry);
-    DrawPlot(canvas, map, graphs, lineWidth);
+    DrawPlot(dc, map, graphs, lineWidth);
     return map;
+}
+
+PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
+                       const PlotGeometry& geometry, int32_t lineWidth)
+{
+    canvas::Painter dc(canvas);
+    return RenderPlot(dc, graphs, unit, geometry, lineWidth);
 }
 
 }  // namespace lumvex

@@ -45,12 +45,12 @@ struct TimeGridLine {
 // 1 ... rather than 0, 0.333, 0.667 ...). Each label is centred under its
 // line; one that would reach the unit label at `unitLeft` is left out.
 std::vector<TimeLabelPlacement> PlaceTimeLabels(std::vector<TimeGridLine> lines, double valueStep, int unitLeft,
-                                                const canvas::Painter& measure);
+                                                const canvas::Surface& measure);
 // The same for the full view's lines of `scale`.
 std::vector<TimeLabelPlacement> PlaceTimeLabels(int32_t plotWidth, const TimeScale& scale,
-                                                const canvas::Painter& measure);
+                                                const canvas::Surface& measure);
 // The same for the time axis a mapping shows, full or zoomed.
-std::vector<TimeLabelPlacement> PlaceTimeLabels(const PlotMapping& map, const canvas::Painter& measure);
+std::vector<TimeLabelPlacement> PlaceTimeLabels(const PlotMapping& map, const canvas::Surface& measure);
 // Whether a step between labels reads as round: 1, 2, 2.5, 3 or 5 times a
 // power of ten (0.25, 0.5, 3, 50 ...).
 bool IsRoundLabelStep(double step);
@@ -71,15 +71,22 @@ struct PlotExtras {
     std::optional<int64_t> markerA, markerB;
 };
 
-// Draws the plot of `graphs` in the window `map` shows onto `canvas` (at
-// least the plot's width and margins wide and its height and margins tall):
-// clears the canvas's shown part, then grid, labels, legend and curves. The
-// full view is the original's picture; a zoomed one has grids of its own and
-// its curves clipped to the plot.
+// Draws the plot of `graphs` in the window `map` shows through `dc`, whose
+// page is at least the plot's width and margins wide and its height and
+// margins tall: clears the page's shown part, then grid, labels, legend and
+// curves. The full view is the original's picture; a zoomed one has grids of
+// its own and its curves clipped to the plot. Every kind of picture is this
+// one pass: a Painter over the canvas for the PNG and the window, a
+// VectorPainter (canvas/vector.h) for SVG and PDF.
+void DrawPlot(canvas::Surface& dc, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
+              const PlotExtras& extras = {});
+// The same onto a canvas's pixels.
 void DrawPlot(canvas::Bitmap& canvas, const PlotMapping& map, std::span<const GraphRecord> graphs, int32_t lineWidth,
               const PlotExtras& extras = {});
 
 // The full view at once: maps and draws it, and returns the mapping.
+PlotMapping RenderPlot(canvas::Surface& dc, std::span<const GraphRecord> graphs, int32_t unit,
+                       const PlotGeometry& geometry, int32_t lineWidth);
 PlotMapping RenderPlot(canvas::Bitmap& canvas, std::span<const GraphRecord> graphs, int32_t unit,
                        const PlotGeometry& geometry, int32_t lineWidth);
 

@@ -112,12 +112,18 @@ void PlotView::Remap(const PlotMapping& full)
 
 void PlotView::Render(canvas::Bitmap& canvas) const
 {
+    canvas::Painter dc(canvas);
+    Render(dc);
+}
+
+void PlotView::Render(canvas::Surface& dc) const
+{
     PlotExtras extras;
     extras.texts = &texts_;
     extras.index = index_;
     extras.markerA = markerA_;
     extras.markerB = markerB_;
-    DrawPlot(canvas, map_, graphs_, lineWidth_, extras);
+    DrawPlot(dc, map_, graphs_, lineWidth_, extras);
 }
 
 // ---------------------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     // Draws the picture on show (zoom and markers included) onto `canvas`,
     // which must be at least the geometry's canvas width and MaxCanvasHeight.
     void Render(canvas::Bitmap& canvas) const;
+    // The same picture through any surface: a VectorPainter of the canvas's
+    // shown size (geometry's canvas width by CanvasHeight) for SVG or PDF.
+    void Render(canvas::Surface& dc) const;
 
     // --- the window. Each returns whether it changed, and so whether the
     // picture must be rendered again.

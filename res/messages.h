@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,32 @@ inline constexpr std::u16string_view kEmptyText = u"Нет загруженны�
 inline constexpr std::u16string_view kRecordingFilter =
     u"Файлы сохранённых разрядов *.raz\0*.raz\0Файлы сохранённых зарядов *.zar\0*.zar\0\0"sv;
 
-// The save-file dialog of the picture (Ctrl+S): its one filter, and the
-// extension added to a name typed without one.
-inline constexpr std::u16string_view kPictureFilter = u"Рисунок PNG *.png\0*.png\0\0"sv;
-inline constexpr std::u16string_view kPictureExtension = u"png";
+// The save-file dialog of the picture (Ctrl+S): a type for each kind of
+// picture, in this order, each named with its pattern as the recordings' are.
+// The first is chosen to begin with; a name typed without an extension takes
+// the chosen type's.
+struct PictureType {
+    std::u16string_view description;
+    std::u16string_view extension;  // no dot
+};
+inline constexpr PictureType kPicturePng{u"Рисунок PNG *.png", u"png"};
+inline constexpr PictureType kPictureSvg{u"Рисунок SVG *.svg", u"svg"};
+inline constexpr PictureType kPicturePdf{u"Документ PDF *.pdf", u"pdf"};
+
+// The dialog's raw filter list of those types.
+inline std::u16string PictureFilter(std::span<const PictureType> types)
+{
+    std::u16string raw;
+    for (const PictureType& t : types) {
+        raw += t.description;
+        raw += u'\0';
+        raw += u"*.";
+        raw += t.extension;
+        raw += u'\0';
+    }
+    raw += u'\0';
+    return raw;
+}
 
 // The words of the plot beyond the original's labels: the unit of a view
 // zoomed in to seconds, the curve cursor's line for a graph without a voltage

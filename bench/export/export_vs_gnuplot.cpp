@@ -7,7 +7,10 @@
 //   export-floor                            reading the same files' bytes and encoding the
 //                                           same picture with the same encoder; its process
 //                                           start is timed by a run that does nothing
-// Medians of the wall times give the two ratios with their targets; peak
+// and in the same rounds the vector pictures:
+//   lumvex-plot -o OUT.svg / OUT.pdf        the same five curves as SVG and PDF
+//   gnuplot's svg and pdfcairo terminals    the same curves over a grid, same size
+// Medians of the wall times give the ratios with their targets; peak
 // memory comes from the system's count of each process. The export's peak is
 // also taken for recordings of ten times the bytes that give the same picture:
 // it should not depend on the input's size.
@@ -38,6 +41,7 @@ namespace fs = std::filesystem;
 constexpr double kGnuplotTarget = 20.0;  // at least this many times faster than gnuplot
 constexpr double kFloorTarget = 3.0;     // at most this many times the floor
 constexpr double kCatTarget = 1.3;       // at most this many times `cat` of the same files into a pipe
+constexpr double kVectorTarget = 5.0;    // SVG and PDF: at least this many times faster than gnuplot
 
 struct Run {
     double wallMs = 0;
@@ -217,15 +221,37 @@ int main(int argc, char** argv)
         std::fputs("export-vs-gnuplot: lumvex-plot failed\n", stderr);
         return 1;
     }
-    {
-        std::ofstream gp(dir / "plot.gp");
-        gp << "set terminal png size " << width << "," << height << "\n"
-           << "set output '" << (dir / "gnuplot.png").string() << "'\nset grid\nplot ";
+    // gnuplot's script for a terminal: the five curves over a grid.
+    auto script = [&](const std::string& name, const std::string& terminal, const std::string& output) {
+        std::ofstream gp(dir / name);
+        gp << "set terminal " << terminal << "\n"
+           << "set output '" << (dir / output).string() << "'\nset grid\nplot ";
         for (int g = 1; g <= 5; ++g)
             gp << (g > 1 ? ", " : "") << "'" << (dir / ("long-" + std::to_string(g) + ".dat")).string()
                << "' with lines";
         gp << "\n";
-    }
+    };
+    const std::string size = std::to_string(width) + "," + std::to_string(height);
+    script("plot.gp", "png size " + size, "gnuplot.png");
+    // The pictures' pages alike: pixels, and for the PDF those pixels at 96 an inch.
+    script("svg.gp", "svg size " + size, "gnuplot.svg");
+    char inches[64];
+    std::snprintf(inches, sizeof inches, "%.4fin,%.4fin", width / 96.0, height / 96.0);
+    script("pdf.gp", std::string("pdfcairo size ") + inches, "gnuplot.pdf");
+    // The vector pictures' runs, each beside gnuplot's.
+    struct Vector {
+        const char* kind;
+        const char* gnuplotTerminal;
+        std::vector<std::string> ours, theirs;
+        fs::path ourFile, theirFile;
+        Series lumvex, gnuplot;
+    };
+    Vector vectors[] = {
+        {"SVG", "svg", with({LUMVEX_PLOT, "-o", (dir / "lumvex.svg").string()}, files),
+         {"gnuplot", (dir / "svg.gp").string()}, dir / "lumvex.svg", dir / "gnuplot.svg", {}, {}},
+        {"PDF", "pdfcairo", with({LUMVEX_PLOT, "-o", (dir / "lumvex.pdf").string()}, files),
+         {"gnuplot", (dir / "pdf.gp").string()}, dir / "lumvex.pdf", dir / "gnuplot.pdf", {}, {}},
+    };
     if (!Spawn(gnuplotRun, out).ok) {
         std::fputs("export-vs-gnuplot: gnuplot is not installed or failed (scripts/install-deps brings it)\n", stderr);
         return 1;
@@ -257,6 +283,15 @@ int main(int argc, char** argv)
         if (!e.ok || !c.ok || !h.ok || !n.ok || !g.ok || !s.ok || !f.ok || !t.ok || std::sscanf(f.out.c_str(), "%lf %lf", &read, &encode) != 2) {
             std::fputs("export-vs-gnuplot: a run failed\n", stderr);
             return 1;
+        }
+        for (Vector& v : vectors) {
+            const Run ours = Spawn(v.ours, out), theirs = Spawn(v.theirs, out);
+            if (!ours.ok || !theirs.ok) {
+                std::fprintf(stderr, "export-vs-gnuplot: a %s run failed\n", v.kind);
+                return 1;
+            }
+            v.lumvex.Add(ours);
+            v.gnuplot.Add(theirs);
         }
         lumvex.Add(e);
         cat.Add(c);
@@ -307,5 +342,24 @@ int main(int argc, char** argv)
     std::printf("  peak for ten times the bytes (same points) %.1f MiB, %+.1f MiB: flat: %s\n", mib(tenfold.peakKiB),
                 mib(growth), verdict(growth < 1024));
     std::printf("  (lumvex-plot on ten times the bytes: %.1f ms wall)\n", Median(tenfold.wall));
+
+    // The three kinds side by side: time and size of each beside gnuplot's.
+    auto bytes = [](const fs::path& f) {
+        std::error_code ec;
+        const auto n = fs::file_size(f, ec);
+        return ec ? 0.0 : double(n) / 1024.0;
+    };
+    std::printf("the same five curves as PNG, SVG and PDF, lumvex-plot beside gnuplot (medians, same rounds):\n");
+    std::printf("  PNG  lumvex-plot %6.1f ms %7.1f KiB   gnuplot png      %6.1f ms %7.1f KiB\n", lumvexMs,
+                bytes(dir / "lumvex.png"), gnuplotMs, bytes(dir / "gnuplot.png"));
+    for (const Vector& v : vectors)
+        std::printf("  %s  lumvex-plot %6.1f ms %7.1f KiB   gnuplot %-8s %6.1f ms %7.1f KiB\n", v.kind,
+                    Median(v.lumvex.wall), bytes(v.ourFile), v.gnuplotTerminal, Median(v.gnuplot.wall),
+                    bytes(v.theirFile));
+    for (const Vector& v : vectors) {
+        const double ratio = Median(v.gnuplot.wall) / std::max(Median(v.lumvex.wall), 1e-3);
+        std::printf("  %s: gnuplot %s / lumvex-plot %5.1fx   target at least %.0fx: %s\n", v.kind, v.gnuplotTerminal,
+                    ratio, kVectorTarget, verdict(ratio >= kVectorTarget));
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/vector.h"
 #include "plot/render.h"
 
 namespace {
@@ -61,3 +62,47 @@ void BM_EncodePng_FiveFullSlots(benchmark::State& state)
 BENCHMARK(BM_EncodePng_FiveFullSlots)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The vector pictures' steps on the same five curves: the pass onto a
+// VectorPainter, then each writer.
+void BM_DrawVector_FiveFullSlots(benchmark::State& state)
+{
+    const auto slots = FullStore();
+    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
+    const PlotMapping map = MapFullView(*slots, kThousandths, geometry);
+    for (auto _ : state) {
+        canvas::VectorPainter dc(geometry.canvasWidth, map.value.canvasHeight);
+        DrawPlot(dc, map, *slots, 2);
+        benchmark::DoNotOptimize(dc.Picture().items.data());
+    }
+}
+BENCHMARK(BM_DrawVector_FiveFullSlots)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeVector_FiveFullSlots(benchmark::State& state)
+{
+    const auto slots = FullStore();
+    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
+    const PlotMapping map = MapFullView(*slots, kThousandths, geometry);
+    canvas::VectorPainter dc(geometry.canvasWidth, map.value.canvasHeight);
+    DrawPlot(dc, map, *slots, 2);
+    const bool pdf = state.range(0) == 1;
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (pdf && !canvas::PdfAvailable(&why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (pdf) {
+            canvas::EncodePdf(dc.Picture(), bytes, why);
+            benchmark::DoNotOptimize(bytes.data());
+        } else {
+            std::string svg = canvas::EncodeSvg(dc.Picture());
+            benchmark::DoNotOptimize(svg.data());
+            bytes.resize(svg.size());
+        }
+    }
+    state.SetLabel(pdf ? "PDF" : "SVG");
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_EncodeVector_FiveFullSlots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

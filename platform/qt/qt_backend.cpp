@@ -145,14 +145,33 @@ std::optional<FileChoice> ChooseWithQFileDialog(QWidget* owner, const std::vecto
     for (const FilterEntry& f : filters)
         names << ToQ(f.description) + QStringLiteral(" (") + ToQ(f.pattern) + QStringLiteral(")");
     dlg.setNameFilters(names);
+    // The entry a filter's name stands for; the dialog names a filter as it
+    // shows it, without the pattern in brackets.
+    const auto entry = [&names, &filters](const QString& name) -> qsizetype {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (name == names[i] || name == ToQ(filters[size_t(i)].description))
+                return i;
+        return -1;
+    };
     if (!names.isEmpty())
         dlg.selectNameFilter(names.front());
+    // Saving, a name typed without an extension takes the chosen type's, as
+    // the Windows dialog adds it.
+    if (!defaultExt.empty())
+        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, &filters, &entry](const QString& name) {
+            const qsizetype i = entry(name);
+            const std::u16string_view pattern = i >= 0 ? std::u16string_view(filters[size_t(i)].pattern) : u"";
+            if (pattern.size() > 2 && pattern.substr(0, 2) == u"*." &&
+                pattern.find_first_of(u"*?;", 2) == std::u16string_view::npos)
+                dlg.setDefaultSuffix(ToQ(pattern.substr(2)));
+        });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
     const QFileInfo info(dlg.selectedFiles().front());
     // The path in the file system's own encoding, the name as the user saw it.
+    const qsizetype chosen = entry(dlg.selectedNameFilter());
     return FileChoice{std::filesystem::path(QFile::encodeName(info.absoluteFilePath()).toStdString()),
-                      FromQ(info.fileName())};
+                      FromQ(info.fileName()), chosen > 0 ? size_t(chosen) : 0};
 }
 
 QImage ToImage(const Icon& icon)

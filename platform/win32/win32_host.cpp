@@ -415,6 +415,9 @@ bool Host::ChooseFile(bool save, std::u16string_view rawFilter, std::u16string_v
     const std::wstring path(name.data());
     choice.path = std::filesystem::path(path);
     choice.fileName = FromWide(std::wstring_view(path).substr(ofn.nFileOffset));
+    // Counted from 1; the system adds the chosen type's extension to a name
+    // typed without one (lpstrDefExt set).
+    choice.filterIndex = ofn.nFilterIndex > 0 ? ofn.nFilterIndex - 1 : 0;
     return true;
 }
 

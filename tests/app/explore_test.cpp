@@ -300,7 +300,8 @@ TEST_F(ExploreTest, NothingToExploreWithoutAGraph)
 }
 
 // Ctrl+S writes the picture on show, zoom and markers included: the bytes the
-// export tool writes for the same files, screen, width, range and markers.
+// export tool writes for the same files, screen, width, range and markers, as
+// PNG, SVG and PDF.
 TEST_F(ExploreTest, SavedZoomedPictureIsTheExportToolsPicture)
 {
     struct Case {
@@ -336,28 +337,32 @@ TEST_F(ExploreTest, SavedZoomedPictureIsTheExportToolsPicture)
         app_.m_filesToOpen.clear();
         StartWithSample(c.files);
         c.explore();
-        const fs::path saved = Dir() / "saved.png";
-        env().saveAnswers.push_back(platform::FileChoice{saved, u"saved.png"});
-        win().KeyChord('S');
-        ASSERT_TRUE(env().messageBoxes.empty());
+        // In each kind of picture: the vector ones are the same pass.
+        for (const char* kind : {"png", "svg", "pdf"}) {
+            SCOPED_TRACE(kind);
+            const fs::path saved = Dir() / (std::string("saved.") + kind);
+            env().saveAnswers.push_back(platform::FileChoice{saved, saved.filename().u16string()});
+            win().KeyChord('S');
+            ASSERT_TRUE(env().messageBoxes.empty());
 
-        // The same view for the export tool, from what the window shows.
-        const PlotWindow& w = W();
-        const int32_t unit = map().unit;
-        std::string command = std::string(LUMVEX_PLOT) + " --time-range " + std::to_string(w.t0) + ":" +
-                              std::to_string(w.t1) + " --value-range " + VoltsAscii(w.v0, unit) + ":" +
-                              VoltsAscii(w.v1, unit);
-        for (const Marker m : {Marker::A, Marker::B})
-            if (const std::optional<int64_t> at = view().MarkerTime(m))
-                command += std::string(" --marker ") + (m == Marker::A ? "A=" : "B=") + std::to_string(*at);
-        const fs::path exported = Dir() / "exported.png";
-        command += " -o '" + exported.string() + "'";
-        for (const std::string& f : c.files)
-            command += " '" + (SamplesDir() / f).string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const std::vector<uint8_t> ours = ReadBytes(saved);
-        EXPECT_GT(ours.size(), 1000u);
-        EXPECT_TRUE(ours == ReadBytes(exported)) << command;
+            // The same view for the export tool, from what the window shows.
+            const PlotWindow& w = W();
+            const int32_t unit = map().unit;
+            std::string command = std::string(LUMVEX_PLOT) + " --time-range " + std::to_string(w.t0) + ":" +
+                                  std::to_string(w.t1) + " --value-range " + VoltsAscii(w.v0, unit) + ":" +
+                                  VoltsAscii(w.v1, unit);
+            for (const Marker m : {Marker::A, Marker::B})
+                if (const std::optional<int64_t> at = view().MarkerTime(m))
+                    command += std::string(" --marker ") + (m == Marker::A ? "A=" : "B=") + std::to_string(*at);
+            const fs::path exported = Dir() / (std::string("exported.") + kind);
+            command += " -o '" + exported.string() + "'";
+            for (const std::string& f : c.files)
+                command += " '" + (SamplesDir() / f).string() + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            const std::vector<uint8_t> ours = ReadBytes(saved);
+            EXPECT_GT(ours.size(), 1000u);
+            EXPECT_TRUE(ours == ReadBytes(exported)) << command;
+        }
         session_.reset();
         dlg_.reset();
     }

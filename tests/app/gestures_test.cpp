@@ -506,17 +506,80 @@ TEST_F(GesturesTest, SavedPictureIsTheExportToolsPicture)
     }
 }
 
-TEST_F(GesturesTest, SaveDialogAsksForAPngFile)
+TEST_F(GesturesTest, SaveDialogOffersEachKindOfPicture)
 {
     StartWith({(SamplesDir() / "nimh-cell.raz").native()});
     win().KeyChord('S');  // cancelled: nothing written, nothing said
     ASSERT_EQ(env().saveDialogFilters.size(), 1u);
-    ASSERT_EQ(env().saveDialogFilters[0].size(), 1u);
-    EXPECT_EQ(env().saveDialogFilters[0][0].description, u"Рисунок PNG *.png");
-    EXPECT_EQ(env().saveDialogFilters[0][0].pattern, u"*.png");
+    const std::vector<platform::FilterEntry>& types = env().saveDialogFilters[0];
+    ASSERT_EQ(types.size(), 3u);
+    EXPECT_EQ(types[0].description, u"Рисунок PNG *.png");
+    EXPECT_EQ(types[0].pattern, u"*.png");
+    EXPECT_EQ(types[1].description, u"Рисунок SVG *.svg");
+    EXPECT_EQ(types[1].pattern, u"*.svg");
+    EXPECT_EQ(types[2].description, u"Документ PDF *.pdf");
+    EXPECT_EQ(types[2].pattern, u"*.pdf");
     EXPECT_EQ(env().saveDialogExtensions, std::vector<std::u16string>{u"png"});
     EXPECT_TRUE(env().messageBoxes.empty());
     EXPECT_TRUE(fs::is_empty(Dir()));
+}
+
+// What is written is what the typed extension says when it names a kind of
+// picture, else what the chosen type says, its extension added; the bytes
+// are the export tool's for the same view and name.
+TEST_F(GesturesTest, SaveWritesTheKindTypedOrChosen)
+{
+    struct Case {
+        const char* what;
+        std::string typed;
+        size_t chosen;        // 0 PNG, 1 SVG, 2 PDF
+        std::string written;  // the name the picture lands under
+    };
+    const std::vector<Case> cases = {
+        {"PNG chosen", "a", 0, "a.png"},
+        {"SVG chosen", "b", 1, "b.svg"},
+        {"PDF chosen", "c", 2, "c.pdf"},
+        {".svg typed, PNG chosen", "d.svg", 0, "d.svg"},
+        {".PDF typed, SVG chosen", "e.PDF", 1, "e.PDF"},
+        {".png typed, PDF chosen", "f.png", 2, "f.png"},
+        {"another extension, SVG chosen", "report.v2", 1, "report.v2.svg"},
+    };
+    const std::vector<std::string> files = {"li-ion-discharge.raz", "pack-48v.zar"};
+    std::vector<std::string> paths;
+    for (const std::string& f : files)
+        paths.push_back((SamplesDir() / f).native());
+    StartWith(paths);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env().messageBoxes.clear();
+        const fs::path typed = Dir() / c.typed;
+        env().saveAnswers.push_back(platform::FileChoice{typed, typed.filename().u16string(), c.chosen});
+        win().KeyChord('S');
+        EXPECT_TRUE(env().messageBoxes.empty());
+        const fs::path written = Dir() / c.written;
+        ASSERT_TRUE(fs::is_regular_file(written));
+        if (c.written != c.typed) {
+            EXPECT_FALSE(fs::exists(typed));
+        }
+
+        const fs::path exported = Dir() / ("exported-" + c.written);
+        std::string command = std::string(LUMVEX_PLOT) + " -o '" + exported.string() + "'";
+        for (const std::string& p : paths)
+            command += " '" + p + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_TRUE(ReadBytes(written) == ReadBytes(exported));
+    }
+    // Only the pictures: nothing written on the way is left.
+    std::vector<std::string> want, left;
+    for (const Case& c : cases) {
+        want.push_back(c.written);
+        want.push_back("exported-" + c.written);
+    }
+    for (const auto& entry : fs::directory_iterator(Dir()))
+        left.push_back(entry.path().filename().string());
+    std::sort(want.begin(), want.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, want);
 }
 
 // What a save does with the name chosen: a file or a new name is replaced

@@ -431,7 +431,8 @@ TEST(QtSmoke, CommandLineDropCursorCopyAndSave)
     const std::vector<fs::path> args = {samples / "li-ion-discharge.raz"};
     ASSERT_FALSE(app.ParseCommandLine(args).has_value());
     platform::qt::SetSaveFileChooser([&](QWidget*, const auto& filters) {
-        EXPECT_EQ(filters.size(), 1u);
+        // PNG, SVG and PDF; the first chosen.
+        EXPECT_EQ(filters.size(), 3u);
         return std::optional<platform::FileChoice>(platform::FileChoice{saved, u"saved.png"});
     });
     bool ran = false;

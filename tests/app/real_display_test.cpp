@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QThread>
@@ -35,6 +37,7 @@
 #include "app/lumvex_app.h"
 #include "app/lumvex_dlg.h"
 #include "canvas/bitmap.h"
+#include "canvas/vector.h"
 #include "platform/qt/qt_backend.h"
 #include "res/resource.h"
 #include "tests/common/recordings.h"
@@ -514,7 +517,7 @@ QByteArray ReadClipboard(const char* type)
 // Started with a file on its command line, the viewer shows it; the right
 // button, Ctrl+C and Ctrl+S come from the X server as a user's would, the
 // picture is read back by another client, and the name typed into the
-// toolkit's save dialog gets the PNG.
+// toolkit's save dialog gets the PNG, then with the SVG type picked the SVG.
 TEST(RealDesktop, CommandLineCurveCursorCopyAndSave)
 {
     const fs::path saved = g_out / "saved-by-ctrl-s.png";
@@ -571,6 +574,46 @@ TEST(RealDesktop, CommandLineCurveCursorCopyAndSave)
             std::ifstream in(saved, std::ios::binary);
             const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             EXPECT_TRUE(written == png) << written.size() << " bytes in " << saved << ", " << png.size() << " expected";
+
+            // Again, the type picked from the dialog's list with the keyboard
+            // and the name typed bare: an SVG, ".svg" added.
+            const fs::path svg = g_out / "saved-by-ctrl-s.svg";
+            fs::remove(svg);
+            WhenFileDialogOpens svgUser([&](QFileDialog& dialog) {
+                auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (types == nullptr || name == nullptr || dialog.nameFilters().size() != 3) {
+                    ADD_FAILURE() << "no list of three types and a name box";
+                    dialog.reject();
+                    return;
+                }
+                types->setFocus();
+                EXPECT_TRUE(WaitFor([&] { return types->hasFocus(); }));
+                XDo("key Down");
+                EXPECT_TRUE(WaitFor([&] { return dialog.selectedNameFilter().contains(QStringLiteral("SVG")); }))
+                    << dialog.selectedNameFilter().toStdString();
+                Screenshot("openbox-100-save-as-svg");
+                name->setFocus();
+                EXPECT_TRUE(WaitFor([&] { return name->hasFocus(); }));
+                XDo("type --delay 10 '" + (g_out / "saved-by-ctrl-s").string() + "'");
+                XDo("key Return");
+                if (!WaitFor([&] { return !dialog.isVisible(); }, 10000))
+                    dialog.reject();
+            });
+            XDo("key --window " + id + " ctrl+s");
+            EXPECT_TRUE(WaitFor([&] { return svgUser.Seen() && QApplication::activeModalWidget() == nullptr; }, 70000))
+                << "no save dialog came and went";
+            std::vector<uint8_t> expectedSvg;
+            const PlotView& view = dlg.View();
+            ASSERT_TRUE(canvas::EncodeVectorPicture(
+                canvas::PictureFormat::Svg, view.Geometry().canvasWidth, view.CanvasHeight(),
+                [&view](canvas::Surface& dc) { view.Render(dc); }, expectedSvg, why))
+                << why;
+            std::ifstream svgIn(svg, std::ios::binary);
+            const std::vector<uint8_t> svgWritten{std::istreambuf_iterator<char>(svgIn),
+                                                  std::istreambuf_iterator<char>()};
+            EXPECT_TRUE(svgWritten == expectedSvg)
+                << svgWritten.size() << " bytes in " << svg << ", " << expectedSvg.size() << " expected";
         },
         {Samples() / "li-ion-discharge.raz"});
 }

@@ -43,7 +43,8 @@ depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:spac
 echo "Depends: $(tr '\n' ' ' <<<"$depends")"
 # The files the programs need on this machine, each with what needs it: the
 # libraries they link, and what they only open at run time (the font behind
-# the plot's "Arial", fontconfig for looking faces up, Qt's X11 platform plugin
+# the plot's "Arial", fontconfig for looking faces up, cairo for PDF pictures,
+# Qt's X11 platform plugin
 # and its Russian dialog texts).
 declare -A need
 # The linker's cache read once: awk leaving a pipe early would break ldconfig's
@@ -59,6 +60,9 @@ need[$(fc-match -f '%{file}' Arial)]="the plot's text"
 # Opened by name in canvas/font_freetype.cpp.
 lib=$(awk '$1 == "libfontconfig.so.1" && /x86-64/ { print $NF; exit }' <<<"$cache")
 if [ -n "$lib" ]; then need[$lib]="the font lookup"; else fail "this machine lacks libfontconfig.so.1"; fi
+# Opened by name in canvas/cairo_shared.cpp.
+lib=$(awk '$1 == "libcairo.so.2" && /x86-64/ { print $NF; exit }' <<<"$cache")
+if [ -n "$lib" ]; then need[$lib]="PDF pictures"; else fail "this machine lacks libcairo.so.2"; fi
 # awk reads every line: head would leave dpkg-query writing into a closed
 # pipe, and under pipefail its SIGPIPE fails the check now and then.
 for pattern in '*/qt6/plugins/platforms/libqxcb.so' '*/qt6/translations/qtbase_ru.qm'; do

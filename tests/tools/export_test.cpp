@@ -14,12 +14,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/utf.h"
 #include "canvas/bitmap.h"
 #include "canvas/font_lookup.h"
+#include "canvas/vector.h"
 #include "graphs/graph_store.h"
 #include "plot/format.h"
 #include "plot/render.h"
@@ -109,7 +111,7 @@ protected:
     ExportOptions Options(const std::string& png, const std::string& csv = "")
     {
         ExportOptions o;
-        o.pngPath = png.empty() ? "" : (dir / png).string();
+        o.picturePath = png.empty() ? "" : (dir / png).string();
         o.csvPath = csv.empty() ? "" : (dir / csv).string();
         return o;
     }
@@ -216,6 +218,105 @@ TEST_F(Export, PictureIsTheShownCanvas)
     EXPECT_EQ(word(16), 1314u) << "1200-pixel plot plus margins";
     // 4.100 .. 3.900 V at step 10 is 21 divisions: 420 pixels of plot plus 30.
     EXPECT_EQ(word(20), 450u);
+}
+
+// The kind of picture follows the name's extension unless --format says
+// otherwise; a vector picture is the pass the window's save makes, through
+// the same writer, so the same bytes.
+TEST_F(Export, PictureKindByTheNameOrAsTold)
+{
+    using canvas::PictureFormat;
+    struct Case {
+        const char* name;
+        std::optional<PictureFormat> told;
+        PictureFormat written;
+    };
+    const Case cases[] = {
+        {"a.png", std::nullopt, PictureFormat::Png},   {"b.svg", std::nullopt, PictureFormat::Svg},
+        {"c.PDF", std::nullopt, PictureFormat::Pdf},   {"d.dat", std::nullopt, PictureFormat::Png},
+        {"e.png", PictureFormat::Svg, PictureFormat::Svg}, {"f.svg", PictureFormat::Pdf, PictureFormat::Pdf},
+        {"g.pdf", PictureFormat::Png, PictureFormat::Png},
+    };
+    const Shown shown = AddedOneByOne({keyed, table});
+    const PlotGeometry geometry = ComputeGeometry(ScreenMetrics{});
+    const PlotMapping map = MapFullView(shown.store->Shown(), shown.store->Unit(), geometry);
+    std::vector<std::string> want;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        want.push_back(e.path().filename().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportOptions o = Options(c.name);
+        o.format = c.told;
+        std::string errors;
+        ASSERT_EQ(Run(o, {keyed, table}, errors), 0) << errors;
+        EXPECT_EQ(errors, "");
+        std::string expected = shown.png;
+        if (c.written != PictureFormat::Png) {
+            std::vector<uint8_t> bytes;
+            std::string why;
+            ASSERT_TRUE(canvas::EncodeVectorPicture(
+                c.written, geometry.canvasWidth, map.value.canvasHeight,
+                [&](canvas::Surface& dc) { DrawPlot(dc, map, shown.store->Shown(), 2); }, bytes, why))
+                << why;
+            expected.assign(bytes.begin(), bytes.end());
+        }
+        const std::string written = ReadAll(dir / c.name);
+        EXPECT_EQ(written.substr(0, 5), expected.substr(0, 5));
+        EXPECT_TRUE(written == expected) << written.size() << " bytes written, " << expected.size() << " expected";
+    }
+    // The fixture's files and the pictures: nothing written on the way is left.
+    std::vector<std::string> left;
+    for (const Case& c : cases)
+        want.push_back(c.name);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    std::sort(want.begin(), want.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, want);
+}
+
+// The command line: --format names the default file too, and takes only
+// the three kinds.
+TEST_F(Export, FormatOnTheCommandLine)
+{
+    struct Case {
+        const char* args;
+        int status;
+        const char* written;  // in the folder, or nullptr
+        const char* head;     // its first bytes
+        const char* said;     // on standard error
+    };
+    const Case cases[] = {
+        {"--format svg cell.raz", 0, "plot.svg", "<?xml", ""},
+        {"--format PDF cell.raz", 0, "plot.pdf", "%PDF-", ""},
+        {"-o out.svg --format png cell.raz", 0, "out.svg", "\x89PNG", ""},
+        {"--format jpeg cell.raz", 2, nullptr, nullptr, "--format takes png, svg or pdf"},
+        {"--format", 2, nullptr, nullptr, "--format needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        for (const char* name : {"plot.png", "plot.svg", "plot.pdf", "out.svg"})
+            fs::remove(dir / name);
+        const std::string command =
+            "cd '" + dir.string() + "' && '" LUMVEX_PLOT "' " + std::string(c.args) + " 2>stderr.txt";
+        const int wait = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(wait));
+        EXPECT_EQ(WEXITSTATUS(wait), c.status);
+        const std::string said = ReadAll(dir / "stderr.txt");
+        if (*c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+        size_t pictures = 0;
+        for (const char* name : {"plot.png", "plot.svg", "plot.pdf", "out.svg"})
+            pictures += fs::exists(dir / name);
+        EXPECT_EQ(pictures, c.written ? 1u : 0u);
+        if (c.written) {
+            const std::string head = c.head;
+            EXPECT_EQ(ReadAll(dir / c.written).substr(0, head.size()), head);
+        }
+    }
 }
 
 // The window's view from the command line: ranges and markers drawn as the
@@ -415,7 +516,7 @@ TEST(ExportChild, RunsWithoutThreads)
     const std::string folderAndOut = given;
     const fs::path folder = folderAndOut.substr(0, folderAndOut.find(':'));
     ExportOptions o;
-    o.pngPath = folderAndOut.substr(folderAndOut.find(':') + 1);
+    o.picturePath = folderAndOut.substr(folderAndOut.find(':') + 1);
     o.screen.screenWidth = 800;
     o.screen.screenHeight = 600;
     // Room for the slots, an 800 x 600 canvas and the PNG's lines (each a
@@ -596,7 +697,7 @@ TEST_F(Export, OutputNamingAnInputIsRefused)
         fs::remove(dir / "both.out");
         const std::vector<std::string> before = Names(dir);
         ExportOptions o;
-        o.pngPath = c.png;
+        o.picturePath = c.png;
         o.csvPath = c.csv;
         std::string errors;
         EXPECT_EQ(Run(o, c.inputs, errors), 2);
@@ -833,7 +934,7 @@ TEST_F(Export, UnwritableOutputFails)
 {
     std::string errors;
     ExportOptions o = Options("");
-    o.pngPath = (dir / "no-such-folder" / "plot.png").string();
+    o.picturePath = (dir / "no-such-folder" / "plot.png").string();
     EXPECT_EQ(Run(o, {keyed}, errors), 3);
     EXPECT_NE(errors.find("cannot write"), std::string::npos) << errors;
 }

@@ -215,8 +215,16 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
 {
     // What the outputs need is checked before anything is loaded.
     const PlotGeometry geometry = ComputeGeometry(options.screen);
-    std::filesystem::path pngTarget;
-    if (!options.pngPath.empty()) {
+    std::filesystem::path pictureTarget;
+    const canvas::PictureFormat format =
+        options.format.value_or(canvas::PictureFormatOf(options.picturePath).value_or(canvas::PictureFormat::Png));
+    const bool raster = format == canvas::PictureFormat::Png;
+    if (!options.picturePath.empty()) {
+        std::string why;
+        if (format == canvas::PictureFormat::Pdf && !canvas::PdfAvailable(&why)) {
+            std::fprintf(errors, "lumvex-plot: cannot write a PDF picture here: %s\n", why.c_str());
+            return 3;
+        }
         // The smallest plot is one value division high.
         const int32_t division = ValueScale{}.divisionHeight;
         if (geometry.maxPlotHeight < division) {
@@ -227,10 +235,9 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
                          options.screen.screenHeight - geometry.maxPlotHeight + division);
             return 2;
         }
-        std::string why;
-        if (!ReplaceTarget(options.pngPath, pngTarget, why)) {
+        if (!ReplaceTarget(options.picturePath, pictureTarget, why)) {
             std::fprintf(errors, "lumvex-plot: will not write the picture to %s: %s\n",
-                         TerminalName(std::filesystem::path(options.pngPath)).c_str(), why.c_str());
+                         TerminalName(std::filesystem::path(options.picturePath)).c_str(), why.c_str());
             return 3;
         }
     }
@@ -247,12 +254,12 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     // An output that is one of the inputs would replace the recording with
     // what was drawn from it, and two outputs under one name would leave only
     // the second.
-    if (!pngTarget.empty() && !csvTarget.empty() && SameFile(pngTarget, csvTarget)) {
+    if (!pictureTarget.empty() && !csvTarget.empty() && SameFile(pictureTarget, csvTarget)) {
         std::fprintf(errors, "lumvex-plot: -o and --csv name the same file, %s\n",
                      TerminalName(std::filesystem::path(options.csvPath)).c_str());
         return 2;
     }
-    for (const auto& [target, option] : {std::pair{&pngTarget, "-o"}, std::pair{&csvTarget, "--csv"}}) {
+    for (const auto& [target, option] : {std::pair{&pictureTarget, "-o"}, std::pair{&csvTarget, "--csv"}}) {
         if (target->empty())
             continue;
         for (const std::filesystem::path& file : files) {
@@ -265,18 +272,24 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
     }
 
     // Opening the font and rendering its glyphs, and making the canvas (its
-    // fresh memory is cleared page by page, then painted white) run beside
-    // the loads; RenderPlot then finds the font in the process-wide cache.
+    // fresh memory is cleared page by page, then painted white) or opening
+    // cairo for a PDF run beside the loads; the rendering pass then finds
+    // the font in the process-wide cache.
     std::thread fontWarmer;
     std::unique_ptr<canvas::Bitmap> canvas;
-    auto makeCanvas = [&canvas, &geometry] {
-        canvas = std::make_unique<canvas::Bitmap>(geometry.canvasWidth, geometry.MaxCanvasHeight());
+    auto makeCanvas = [&canvas, &geometry, raster] {
+        // A vector picture keeps its lines and texts, not pixels.
+        if (raster)
+            canvas = std::make_unique<canvas::Bitmap>(geometry.canvasWidth, geometry.MaxCanvasHeight());
     };
-    if (!options.pngPath.empty()) {
+    if (!options.picturePath.empty()) {
         try {
-            fontWarmer = std::thread([&files, &makeCanvas] {
+            fontWarmer = std::thread([&files, &makeCanvas, format] {
                 WarmFont(files);
                 makeCanvas();
+                // cairo and the libraries it needs load meanwhile too.
+                if (format == canvas::PictureFormat::Pdf)
+                    canvas::PdfAvailable();
             });
         } catch (const std::system_error&) {
             // Without another thread both are done before drawing.
@@ -331,16 +344,23 @@ int RunExport(const ExportOptions& options, const std::vector<std::filesystem::p
         }
     }
 
-    if (!options.pngPath.empty()) {
+    if (!options.picturePath.empty()) {
         if (fontWarmer.joinable())
             fontWarmer.join();
         if (!canvas)
             makeCanvas();
         const PlotView view = ViewOf(graphs, store->Unit(), geometry, options, errors);
-        view.Render(*canvas);
-        if (!canvas::WritePng(*canvas, pngTarget, geometry.canvasWidth, view.CanvasHeight())) {
-            std::fprintf(errors, "lumvex-plot: cannot write %s\n",
-                         TerminalName(std::filesystem::path(options.pngPath)).c_str());
+        if (raster)
+            view.Render(*canvas);
+        // A vector picture is the same pass onto a page of the canvas's shown size.
+        std::string why;
+        const bool written =
+            canvas::WritePicture(format, pictureTarget, canvas.get(), geometry.canvasWidth, view.CanvasHeight(),
+                                 [&view](canvas::Surface& dc) { view.Render(dc); }, why);
+        if (!written) {
+            std::fprintf(errors, "lumvex-plot: cannot write %s%s%s\n",
+                         TerminalName(std::filesystem::path(options.picturePath)).c_str(), why.empty() ? "" : ": ",
+                         why.c_str());
             return 3;
         }
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/vector.h"
 #include "plot/geometry.h"
 #include "tools/lumvex-plot/summary.h"
 
@@ -23,7 +24,10 @@ struct ViewOptions {
 };
 
 struct ExportOptions {
-    std::string pngPath = "plot.png";  // empty: no picture
+    std::string picturePath = "plot.png";  // empty: no picture
+    // The picture's format; unset: the one its name's extension says, PNG
+    // for any other name.
+    std::optional<canvas::PictureFormat> format;
     std::string csvPath;               // empty: no CSV; "-": standard output
     ScreenMetrics screen{};            // Linux metrics: no frame, no caption
     int lineWidth = 2;

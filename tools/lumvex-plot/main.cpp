@@ -33,11 +33,16 @@ namespace {
 constexpr const char* kHelp =
     "Usage: lumvex-plot [options] FILE...\n"
     "Draws up to five recordings (.raz, .zar) as the Lumvex viewer shows them and\n"
-    "writes the picture as PNG.\n"
+    "writes the picture as PNG, SVG or PDF.\n"
     "\n"
     "Options:\n"
     "  -o FILE          write the picture to FILE (default plot.png); a symbolic link\n"
-    "                   is followed, anything but a regular file is refused\n"
+    "                   is followed, anything but a regular file is refused. A name\n"
+    "                   ending in .svg gives an SVG, .pdf a PDF, any other a PNG\n"
+    "  --format FORMAT  png, svg or pdf, whatever the name says (default file name\n"
+    "                   plot.png, plot.svg or plot.pdf). SVG and PDF are vector\n"
+    "                   pictures of the same plot: its lines, and its text as text\n"
+    "                   in the PNG's font, on a page of its pixels at 96 per inch\n"
     "  --screen WxH     screen the window geometry is derived from (default 1920x1080)\n"
     "  --line-width N   curve width in pixels: 1, 2 or 3 (default 2)\n"
     "  --time-range FROM:TO   show the seconds FROM to TO of the recordings, as the\n"
@@ -139,7 +144,7 @@ int main(int argc, char** argv)
     lumvex::PlaceBigBlocksOnHugePages(true);
     lumvex::ExportOptions options;
     std::vector<std::filesystem::path> files;
-    bool pngGiven = false;
+    bool pictureGiven = false;
     bool summaryFormatGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -162,8 +167,15 @@ int main(int argc, char** argv)
                 return 2;
             if (!*v)
                 return Usage("-o needs a file name, not an empty one");
-            options.pngPath = v;
-            pngGiven = true;
+            options.picturePath = v;
+            pictureGiven = true;
+        } else if (arg == "--format") {
+            const char* v = value("--format");
+            if (!v)
+                return 2;
+            options.format = lumvex::canvas::PictureFormatNamed(v);
+            if (!options.format)
+                return Usage("--format takes png, svg or pdf");
         } else if (arg == "--screen") {
             const char* v = value("--screen");
             if (!v)
@@ -242,8 +254,12 @@ int main(int argc, char** argv)
         return Usage("--cutoff and --summary-format go with --summary");
     if (options.summary.wanted && options.csvPath == "-")
         return Usage("--summary and --csv - would both write to standard output");
-    if ((!options.csvPath.empty() || options.summary.wanted) && !pngGiven)
-        options.pngPath.clear();
+    if (options.format && !pictureGiven) {
+        static constexpr const char* kDefaultNames[] = {"plot.png", "plot.svg", "plot.pdf"};
+        options.picturePath = kDefaultNames[static_cast<int>(*options.format)];
+    }
+    if ((!options.csvPath.empty() || options.summary.wanted) && !pictureGiven)
+        options.picturePath.clear();
 #ifdef LUMVEX_PLOT_FACE_FILE
     // Reading fontconfig's configuration would take longer than the rest of
     // the export: the face's file as found when the program was built is

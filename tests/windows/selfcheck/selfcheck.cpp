@@ -36,6 +36,7 @@
 #include "app/lumvex_app.h"
 #include "app/lumvex_dlg.h"
 #include "canvas/bitmap.h"
+#include "canvas/vector.h"
 #include "graphs/recording_reader.h"
 #include "plot/geometry.h"
 #include "plot/style.h"
@@ -115,6 +116,7 @@ struct SmokeRun::State {
     // What the next open-file dialog is answered with (nullopt: cancel), and
     // what the dialogs showed.
     std::optional<std::wstring> fileAnswer;
+    int fileType = 0;  // the entry of the type list chosen before answering
     int fileDialogs = 0;
     std::vector<std::wstring> filterShown;
 
@@ -291,7 +293,15 @@ void SmokeRun::State::AnswerFileDialog(HWND dialog)
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return;
     }
-    // Type the full path into the name box and press Open (or Save).
+    // Choose the type as a user picks it from the list, then type the full
+    // path into the name box and press Open (or Save).
+    if (HWND types = GetDlgItem(dialog, cmb1); types && SendMessageW(types, CB_GETCURSEL, 0, 0) != fileType) {
+        // A pick from the list tells of the change and of the pick ended:
+        // the dialog takes the new type on the second.
+        SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(fileType), 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
+    }
     SetDlgItemTextW(dialog, cmb13, fileAnswer->c_str());
     SetDlgItemTextW(dialog, edt1, fileAnswer->c_str());
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
@@ -1066,6 +1076,49 @@ void SmokeRun::State::CheckCopyAndSave(Host& main)
           "the save leaves a folder under TARGET.tmp as it was");
     RemoveDirectoryW(beside.c_str());
     DeleteFileW(saved.c_str());
+    std::vector<std::wstring> types;
+    for (const res::PictureType& t : {res::kPicturePng, res::kPictureSvg})
+        types.push_back(Wide(t.description));
+    Check(filterShown == types, "the save dialog offers PNG and SVG (no PDF on Windows)",
+          std::to_string(filterShown.size()) + " types" +
+              (filterShown.size() > 1 ? ", second '" + Utf8(filterShown[1]) + "'" : ""));
+
+    // The SVG type chosen, the name typed bare: an SVG of the view on show,
+    // the bytes every platform's writer gives.
+    const std::wstring savedSvg = typed + L".svg";
+    DeleteFileW(savedSvg.c_str());
+    fileType = 1;
+    Step("Ctrl+S as SVG");
+    PressChord(main, L'S');
+    fileType = 0;
+    std::vector<uint8_t> svg, expectedSvg;
+    if (FILE* f = _wfopen(savedSvg.c_str(), L"rb")) {
+        uint8_t buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            svg.insert(svg.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    std::string why;
+    if (auto* dlg = dynamic_cast<CLumvexDlg*>(App::Current() ? App::Current()->m_pMainWnd : nullptr)) {
+        const PlotView& view = dlg->View();
+        canvas::EncodeVectorPicture(canvas::PictureFormat::Svg, view.Geometry().canvasWidth, view.CanvasHeight(),
+                                    [&view](canvas::Surface& dc) { view.Render(dc); }, expectedSvg, why);
+    }
+    const std::string head(svg.begin(), svg.begin() + std::min<size_t>(svg.size(), 5));
+    // What landed where, when it is not the SVG.
+    std::string landed;
+    WIN32_FIND_DATAW found{};
+    if (HANDLE search = FindFirstFileW((typed + L"*").c_str(), &found); search != INVALID_HANDLE_VALUE) {
+        do
+            landed += " '" + Utf8(found.cFileName) + "'";
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    Check(fileDialogs == dialogsBefore + 2 && head == "<?xml" && svg == expectedSvg,
+          "Ctrl+S with the SVG type writes the view as SVG, .svg added",
+          std::to_string(svg.size()) + " bytes written, " + std::to_string(expectedSvg.size()) + " expected, " +
+              std::to_string(fileDialogs - dialogsBefore) + " dialogs, files:" + landed + (why.empty() ? "" : ", " + why));
+    DeleteFileW(savedSvg.c_str());
 }
 
 // The encoder's workers meet between phases; where the library's own
