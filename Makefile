@@ -1,6 +1,9 @@
 # One entry point over CMake. `make run` and `make test` work on a fresh Debian 12 machine.
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
+# Tests at once: twice the cores, since the longest tests mostly wait on their
+# X servers, window managers and Wine rather than compute.
+TEST_JOBS  ?= $(shell echo $$(( 2 * $(JOBS) )))
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 600
 PREFIX     ?= /usr/local
@@ -22,15 +25,17 @@ build: configure
 run: build
 	@scripts/run-main
 
-# Every test, then the tests again built with the sanitizers (make sanitize;
-# about 3.5 minutes more on two cores).
+# Every test, then the tests again built with the sanitizers: all but those of
+# the Qt window, unoptimised (the quick form of make sanitize; about 2.5
+# minutes more on two cores).
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@JOBS=$(JOBS) scripts/sanitize
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	@JOBS=$(JOBS) TEST_JOBS=$(TEST_JOBS) LUMVEX_SANITIZE_QUICK=1 scripts/sanitize
 
-# The tests built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
+# The tests built with AddressSanitizer and UndefinedBehaviorSanitizer, in
+# build-sanitize/: every program and test, the Qt window's on a real X server too.
 sanitize: deps
-	@JOBS=$(JOBS) scripts/sanitize
+	@JOBS=$(JOBS) TEST_JOBS=$(TEST_JOBS) scripts/sanitize
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)
@@ -77,4 +82,4 @@ dist:
 	@scripts/make-dist $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-win
+	rm -rf $(BUILD) build-fuzz build-win build-sanitize build-sanitize-quick
